@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/grid.h"
+
+namespace tower {
+
+// The two header layouts of the scanner's ASCII exports. They differ only in
+// where the data start and on which lines the three header values stand.
+enum class HeaderLayout { PicoScan419, PicoScan50 };
+
+struct HeaderLines {
+    int last;           // data start on the line after this one
+    int heightFactor1;  // z_v_to_angs, label of 11 characters
+    int scanSize;       // length_x, label of 8 characters
+    int heightFactor2;  // servo_range, label of 11 characters
+};
+HeaderLines HeaderLinesOf(HeaderLayout layout);
+
+// Largest side N the reader accepts; it refuses a larger one before
+// allocating the N x N grid.
+inline constexpr int kMaxImageResolution = 8192;
+
+// Longest line (without its line end) the reader keeps: the data lines and
+// the three value lines. Other header lines may be of any length.
+inline constexpr int kMaxLineLength = 4096;
+
+// Header values that carry over from image to image within one run: a file
+// that lacks one of their lines is read with the previous image's value.
+// All start at 0 for a new run.
+struct ReaderCarry {
+    double scanSize = 0;       // Å
+    double heightFactor1 = 0;  // z_v_to_angs, Å per volt
+    double heightFactor2 = 0;  // servo_range, volts
+};
+
+struct ImageInfo {
+    double scanSize;      // Å, as carried after this file
+    double pixelSize;     // scanSize / N
+    double inputMaximum;  // largest height, starting from 0
+    int32_t inputMinimum; // smallest height rounded half-even, starting from 100000000
+};
+
+// base + ImageIndexText(index) + extension: ("scan", 5, ".dat") -> "scan005.dat".
+std::string ImageFileName(std::string_view baseName, double index, std::string_view extension);
+
+// Reads the ASCII export `path` into `heights`, reset to N x N zeros (reusing
+// its memory). Data value k (from 0) of the data section goes to
+// x = k mod N, y = k div N, as height ((raw / 65536) * 2) * factor2 * factor1.
+//
+// One data item is taken per line, up to a comma or the line end; a line
+// "12,34" therefore gives two consecutive items, and each item counts as one
+// line of the data section. A blank item is height 0. An item must be one
+// number (decimal and exponent forms allowed, blanks around it); anything
+// else, also two numbers separated by blanks, is an Error. Lines after the
+// N*N data values are ignored; a short file leaves the rest of the grid 0.
+// Line ends CR LF or LF.
+//
+// Throws Error naming the file (and the line where there is one) for a file
+// that cannot be read, N out of range, a value line shorter than its label,
+// a bad data item or a line longer than kMaxLineLength.
+ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderCarry& carry,
+                    HeightMatrix& heights);
+
+}  // namespace tower
