@@ -38,10 +38,10 @@ struct ReaderCarry {
 };
 
 struct ImageInfo {
-    double scanSize;      // Å, as carried after this file
-    double pixelSize;     // scanSize / N
-    double inputMaximum;  // largest height, starting from 0
-    int32_t inputMinimum; // smallest height rounded half-even, starting from 100000000
+    double scanSize;       // Å, as carried after this file
+    double pixelSize;      // scanSize / N
+    double inputMaximum;   // largest height, starting from 0
+    int32_t inputMinimum;  // smallest height rounded half-even, starting from 100000000
 };
 
 // base + ImageIndexText(index) + extension: ("scan", 5, ".dat") -> "scan005.dat".
