@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/main_window_state.h"
+#include "app/run_host.h"
+
+namespace tower {
+
+// How a run ended.
+enum class RunEnd {
+    Completed,  // the index passed the last index; the caption reads "Done!!!"
+    Stopped,    // the user ended it (RunStopped); no row for the image under way
+    Failed,     // a file, a fit or a replayed selection failed; rows written stay
+    Refused,    // it never started (no results file, a step of 0, already running)
+};
+
+struct RunOutcome {
+    RunEnd end = RunEnd::Completed;
+    std::string message;  // for Failed and Refused: what happened, naming the image index
+};
+
+struct BatchRunOptions {
+    // Write <results file without extension>.session.json after each image.
+    bool recordSession = true;
+};
+
+// The "Start Fitting" run: reads every image of the index range, levels it,
+// lets the user select through the host, measures the tower and appends one
+// results row per analysed image. The host and the state outlive the run.
+class BatchRun {
+public:
+    BatchRun(RunHost& host, MainWindowState& state, BatchRunOptions options = {});
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    // Runs the whole index range and returns when it has ended. Nothing
+    // escapes as an exception: every end is reported in the outcome. Called
+    // again while running (from an event-processing point), it refuses.
+    RunOutcome run();
+
+    // True while run() is in progress, so the window can disable its button.
+    bool running() const { return running_; }
+
+private:
+    struct Pass;
+    RunHost& host_;
+    MainWindowState& state_;
+    BatchRunOptions options_;
+    bool running_ = false;
+};
+
+// The session file that a run with this results file records:
+// the results file name without its extension, then ".session.json".
+std::string SessionFileNameFor(const std::string& resultsFileName);
+
+}  // namespace tower

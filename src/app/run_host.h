@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/run_settings.h"
+#include "display/canvas.h"
+#include "display/selection_host.h"
+#include "io/image_reader.h"
+
+namespace tower {
+
+// The check boxes of the main window that the run reads when it reaches their
+// step (so a change during a run takes effect at the next such step).
+enum class Switch {
+    ShowInputGraph,
+    PreTiltedYesNo,
+    ShowWeight,
+    ShowWeight2,
+    SaveTiltedData,
+    ShowTiltedGraph,
+    PreFlattenYesNo,
+    ShowVGOne,
+    ShowVGTwo,
+    ShowHGOne,
+    ShowHGTwo,
+    SaveFlattenData,
+    ShowFlattenedGraph,
+};
+
+// The canvases the run draws on. InputImage is also SelectionHost::map().
+enum class CanvasId {
+    InputImage,
+    InputImageContrast,
+    VerticalGraph1,
+    VerticalGraph2,
+    HorizontalGraph1,
+    HorizontalGraph2,
+};
+
+enum class LabelId {
+    LoopIndictor,           // the index the run is at
+    LastImageAnalyzed,      // the last index whose analysis began
+    InputImageContrastMax,  // the colour scale's end values
+    InputImageContrastMin,
+};
+
+// What the batch run needs from whoever shows it: the main window, or a
+// scripted host replaying a session. Everything runs on one thread; the run
+// reads settings through the host when the step that needs them comes.
+class RunHost : public SelectionHost {
+public:
+    // The window caption, the run's progress line.
+    virtual void setCaption(std::string_view text) = 0;
+    // What the run is waiting for, in words ("Image 2 — draw the tower box").
+    virtual void setStatus(std::string_view text) = 0;
+
+    virtual Canvas& canvas(CanvasId id) = 0;
+    virtual TextLabel& label(LabelId id) = 0;
+
+    // The four text boxes as typed; read once when the run starts.
+    virtual SettingsText settingsText() const = 0;
+    // The header layout option; read when each image is read.
+    virtual HeaderLayout layout() const = 0;
+    virtual bool isTicked(Switch which) const = 0;
+};
+
+}  // namespace tower

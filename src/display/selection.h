@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/selection_rectangle.h"
+#include "display/canvas.h"
+#include "display/line_overlays.h"
+#include "display/selection_host.h"
+#include "display/selection_state.h"
+
+namespace tower {
+
+// Prompts and titles of the selection stages, shared with scripted hosts.
+inline constexpr std::string_view kTowerPrompt = "Select the area where the tower is";
+inline constexpr std::string_view kLowAreaPrompt = "Select the area where the low area is";
+inline constexpr std::string_view kRoughnessPrompt = "Select the area for RMS analysis";
+inline constexpr std::string_view kSelectAreaTitle = "Select Area";
+inline constexpr std::string_view kConfirmPrompt =
+    "Continue with analysis click yes, redraw box click no";
+inline constexpr std::string_view kConfirmTitle = "Question!!!";
+
+// Prompt texts and titles of the four reference lines.
+inline constexpr std::array<std::string_view, 4> kLinePrompts = {
+    "Select the first horizontal line", "Select the second horizontal line",
+    "Select the third horizontal line", "Select the fourth horizontal line"};
+inline constexpr std::array<std::string_view, 4> kLineTitles = {"Select Line1", "Select Line2",
+                                                                "Select Line3", "Select Line4"};
+
+// "Click the " + corner + " corner for RMS analysis".
+std::string RoughnessClickPrompt(std::string_view cornerChoice);
+
+// --- Mouse handlers of the height map (x, y in canvas pixels). Every button
+// selects; the window ignores which one.
+
+// Press: records the press point; an armed rubber band shows its overlays.
+void SelectionMouseDown(SelectionState& s, LineOverlays& overlays, float x, float y);
+// Move: the end point follows the pointer while ButtonDown; a shown rubber
+// band redraws its overlays.
+void SelectionMouseMove(SelectionState& s, LineOverlays& overlays, float x, float y);
+// Release: a red line across `map` through the press row in line mode; an
+// armed rubber band freezes and disarms; MouseReleased becomes true.
+void SelectionMouseUp(SelectionState& s, Canvas& map, LineOverlays& overlays);
+
+// Hides the four overlays, colours them black and collapses them to (0, 0).
+void ResetSelectionLines(LineOverlays& overlays);
+
+// The rectangle of the last drag: corner 0 at the press point, corner 3 at the
+// end point, corners 1 and 2 mixed. Not sorted.
+SelectionRectangle RectangleFromSelection(const SelectionState& s);
+
+// Horizontal-line mode: the four reference lines, each after its prompt (OK
+// or Cancel both lead on). Returns the press row of each line, canvas pixels.
+std::array<float, 4> SelectHorizontalLines(SelectionHost& host);
+
+// Checks a confirmed rectangle: nothing when a later step can use it, else
+// the reason shown to the user.
+using RectangleCheck = std::function<std::optional<std::string>(const SelectionRectangle&)>;
+
+// Rectangle selection of the tower into BoxCorners. The prompt is followed by
+// drags, each confirmed with Yes or redrawn after No; a rectangle that `check`
+// refuses after Yes is asked again.
+void Box(SelectionHost& host, const RectangleCheck& check = {});
+// The same for a low area, into LowAreaCorners.
+void Box2(SelectionHost& host, const RectangleCheck& check = {});
+
+// The roughness area into BoxCorners. On index 0 the user drags it (which sets
+// RmsAreaWidth / RmsAreaHeight) and then chooses the reference corner; on any
+// other index a click places an area of that size with the clicked point as
+// its CornerChoice corner (an empty CornerChoice leaves corners 0 and 3 as
+// they were).
+void RoughnessBox(SelectionHost& host, double index, const RectangleCheck& check = {});
+
+// Corners 0 and 3 of `area` placed against a click at (cx, cy) for `corner`;
+// any other corner text leaves `area` unchanged.
+void PlaceRoughnessCorners(std::string_view corner, double cx, double cy, int32_t width,
+                           double height, SelectionRectangle& area);
+
+}  // namespace tower
