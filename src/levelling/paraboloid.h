@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/coefficients.h"
+#include "core/grid.h"
+
+namespace tower {
+
+// Weighted least-squares fit of z ~ A*x^2 + B*y^2 + Cx*x + Cy*y + E, returned in
+// vertex form z = A*(x - X0)^2 + B*(y - Y0)^2 + C. Thirteen moments of x and y
+// and five height moments over the grid (x outer, y inner), a 5 x 5 normal
+// system solved by SolveLinearSystem. Powers of x and y are products of whole
+// numbers, exact in doubles (x^4 < 2^53 for every grid side below 9000); the
+// moment sums are exact while they stay below 2^53 (N up to about 700) and are
+// otherwise rounded in this fixed order. When A (or B) is exactly 0, X0 (Y0) is
+// 0 and the linear term along that axis is dropped.
+//
+// The fit needs weight on at least three different rows and three different
+// columns; with fewer, or when the solver meets a zero row, an Error saying
+// that the paraboloid over the reference lines cannot be fitted.
+ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMatrix& weights);
+
+// model(x, y) = A*(x - X0)^2 + B*(y - Y0)^2 (without C); `model` is reset to n x n.
+void BuildParaboloidModel(const ParaboloidCoefficients& p, int n, HeightMatrix& model);
+
+// The smallest data(x, y) - model(x, y), or 10000 when none is smaller.
+double MinResidual(const HeightMatrix& data, const HeightMatrix& model);
+
+// Adds r to every point of the model (one lowering step).
+void LowerModel(HeightMatrix& model, double r);
+
+// Derivative factors of the fitted surface in height per unit of length:
+// gx = (A*N / scanSize)*2, gy = (B*N / scanSize)*2. A scan size that is not a
+// positive finite number is an Error.
+struct SlopeFactors {
+    double gx = 0;
+    double gy = 0;
+};
+SlopeFactors SlopeFactorsOf(const ParaboloidCoefficients& p, int n, double scanSize);
+
+// flattened(x, y) = SlopeCosine(x, y) * (data(x, y) - model(x, y)) with
+// SlopeCosine = 1 / sqrt(((x - X0)*gx)^2 + ((y - Y0)*gy)^2 + 1): the height
+// above the surface along the vertical, tilted onto the surface's normal.
+// `flattened` is reset to the data's size.
+void CorrectForSlope(const HeightMatrix& data, const HeightMatrix& model,
+                     const ParaboloidCoefficients& p, SlopeFactors g, HeightMatrix& flattened);
+
+// The whole flattening after the fit: builds the model, lowers it by
+// MinResidual until no residual is negative (never raising it), and writes
+// the slope-corrected heights into `flattened`. Returns FindExtremes of
+// `flattened`. Passes are merged (each lowering is applied in the pass that
+// measures the next residual, and the correction is done alongside), but the
+// model is stored and lowered step by step, so every value is bit for bit
+// what the separate steps above give. `model` and `flattened` are caller
+// buffers, reset to the data's size.
+Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficients& p,
+                         double scanSize, HeightMatrix& model, HeightMatrix& flattened);
+
+}  // namespace tower
