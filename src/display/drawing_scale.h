@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cmath>
+
+#include "core/rounding.h"
+
+namespace tower::drawing {
+
+// Pixels per grid step when indices 0 .. n-1 span `extent` pixels. A grid of
+// fewer than two points has no span: everything sits at the origin.
+inline double PixelStep(double extent, int n) {
+    return n >= 2 ? extent / (n - 1) : 0;
+}
+
+// The factor 255 / (max - min) that maps heights to the colour scale. A range
+// of zero width has no scale; 0 makes every height black.
+inline double ColourFactor(double max, double min) {
+    return max == min ? 0 : 255 / (max - min);
+}
+
+// Calls f(i) for each grid index i in 0 .. n-1 that a loop from `from` to
+// `to` in steps of 1 reaches, each value rounded half to even. Runs no turn
+// when from > to. Values before index 0 are stepped over without a visit, so
+// a rectangle far outside the grid costs nothing.
+template <class F>
+void ForEachIndex(double from, double to, int n, F f) {
+    if (!std::isfinite(from) || !std::isfinite(to) || from > to || n <= 0) return;
+    double start = 0;  // whole steps to skip before the loop gets near index 0
+    if (from < -1) start = std::floor(-from) - 1;
+    for (double k = start; from + k <= to; ++k) {
+        const double index = roundHalfEven(from + k);
+        if (index < 0) continue;
+        if (index > n - 1) break;
+        f(static_cast<int>(index));
+    }
+}
+
+}  // namespace tower::drawing
