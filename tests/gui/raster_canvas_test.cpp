@@ -1,0 +1,158 @@
+#include "gui/raster_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <filesystem>
+
+#include "core/error.h"
+
+namespace tower {
+namespace {
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kGrey{200, 200, 200};
+
+// Number of pixels of the colour inside the canvas.
+int CountPixels(const RasterCanvas& canvas, Rgb colour) {
+    int count = 0;
+    for (int x = 0; x < canvas.width(); ++x) {
+        for (int y = 0; y < canvas.height(); ++y) {
+            count += canvas.pixel(x, y) == colour;
+        }
+    }
+    return count;
+}
+
+TEST(RasterCanvas, DrawingStaysUntilClearedToTheBackground) {
+    RasterCanvas canvas(33, 257, kGrey);
+    EXPECT_EQ(canvas.width(), 33);
+    EXPECT_EQ(canvas.height(), 257);
+    EXPECT_EQ(CountPixels(canvas, kGrey), 33 * 257);
+
+    canvas.setLineWidth(1);
+    canvas.line(0, 10, 33, 10, kRed);
+    EXPECT_EQ(CountPixels(canvas, kRed), 33);
+    EXPECT_EQ(canvas.pixel(16, 10), kRed);
+
+    canvas.clear();
+    EXPECT_EQ(CountPixels(canvas, kGrey), 33 * 257);
+}
+
+TEST(RasterCanvas, LinesFollowTheLineWidthAndAreClippedAtTheEdges) {
+    RasterCanvas canvas(20, 20);
+    canvas.setLineWidth(2);
+    // Runs far beyond both edges: only the part on the canvas is painted,
+    // two rows wide (rows 4 and 5 around the row of pixel centre 5).
+    canvas.line(-100, 5, 100, 5, kRed);
+    EXPECT_EQ(CountPixels(canvas, kRed), 2 * 20);
+    EXPECT_EQ(canvas.pixel(0, 4), kRed);
+    EXPECT_EQ(canvas.pixel(19, 5), kRed);
+    canvas.setLineWidth(1);
+    canvas.line(7, -3, 7, 1e300, kBlue);
+    EXPECT_EQ(CountPixels(canvas, kBlue), 20);
+    EXPECT_EQ(canvas.pixel(7, 0), kBlue);
+    EXPECT_EQ(canvas.pixel(7, 19), kBlue);
+    // A diagonal of width 1 is one pixel per step; fractions round to the
+    // nearest pixel centre.
+    canvas.clear();
+    canvas.line(2.4, 2.4, 9.6, 9.6, kRed);
+    EXPECT_EQ(CountPixels(canvas, kRed), 9);
+    EXPECT_EQ(canvas.pixel(2, 2), kRed);
+    EXPECT_EQ(canvas.pixel(10, 10), kRed);
+    // Nothing on the canvas, nothing drawn, no failure.
+    canvas.clear();
+    canvas.line(-50, -50, -10, 300, kRed);
+    canvas.line(std::nan(""), 1, 5, 5, kRed);
+    EXPECT_EQ(CountPixels(canvas, kRed), 0);
+}
+
+TEST(RasterCanvas, PointIsADotAsWideAsTheLine) {
+    struct Case {
+        double width;
+        int pixels;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 4}, Case{4, 16}}) {
+        RasterCanvas canvas(20, 20);
+        canvas.setLineWidth(c.width);
+        canvas.point(10, 10, kRed);
+        EXPECT_EQ(CountPixels(canvas, kRed), c.pixels) << "line width " << c.width;
+        EXPECT_EQ(canvas.pixel(10, 10), kRed);
+    }
+    // On the edge only the part inside shows; far off nothing.
+    RasterCanvas canvas(20, 20);
+    canvas.setLineWidth(2);
+    canvas.point(20, 20, kRed);
+    EXPECT_EQ(CountPixels(canvas, kRed), 1);
+    canvas.point(-50, 400, kRed);
+    EXPECT_EQ(CountPixels(canvas, kRed), 1);
+}
+
+TEST(RasterCanvas, FilledCircleHasItsOutlineCentredOnTheCircle) {
+    RasterCanvas canvas(60, 60);
+    canvas.setLineWidth(2);
+    canvas.setFillColour(kBlue);
+    canvas.fillCircle(30, 30, 10, kRed);
+    EXPECT_EQ(canvas.pixel(30, 30), kBlue);  // interior
+    EXPECT_EQ(canvas.pixel(30 + 8, 30), kBlue);
+    EXPECT_EQ(canvas.pixel(30 + 9, 30), kRed);  // outline from 9 to 11
+    EXPECT_EQ(canvas.pixel(30 - 11, 30), kRed);
+    EXPECT_EQ(canvas.pixel(30, 30 + 12), kWhite);  // beyond half the outline
+    EXPECT_EQ(canvas.fillColour(), kBlue);
+    EXPECT_EQ(canvas.lineWidth(), 2);
+    // Cut by the edge, or huge: clipped, no failure.
+    canvas.fillCircle(0, 0, 3, kRed);
+    EXPECT_EQ(canvas.pixel(0, 0), kBlue);
+    canvas.fillCircle(1e300, 5, 1e300, kRed);
+}
+
+TEST(RasterCanvas, SmallCirclesOfTheHeightMapCoverTheirArea) {
+    // Radius 1 with a 2-pixel outline at every third pixel leaves no gap
+    // between neighbouring samples (the thinned height map relies on it).
+    RasterCanvas canvas(30, 30);
+    canvas.setLineWidth(2);
+    canvas.setFillColour(kRed);
+    for (int x = 3; x <= 24; x += 3) {
+        for (int y = 3; y <= 24; y += 3) canvas.fillCircle(x, y, 1, kRed);
+    }
+    for (int x = 3; x <= 24; ++x) {
+        for (int y = 3; y <= 24; ++y) EXPECT_EQ(canvas.pixel(x, y), kRed) << x << "," << y;
+    }
+}
+
+TEST(RasterCanvas, ResizeClearsAndKeepsSettings) {
+    RasterCanvas canvas(10, 10, kGrey);
+    canvas.setLineWidth(3);
+    canvas.line(0, 0, 10, 10, kRed);
+    canvas.resize(17, 17);
+    EXPECT_EQ(canvas.width(), 17);
+    EXPECT_EQ(CountPixels(canvas, kGrey), 17 * 17);
+    EXPECT_EQ(canvas.lineWidth(), 3);
+}
+
+TEST(RasterCanvas, SavesPngAndNamesTheFileItCannotWrite) {
+    RasterCanvas canvas(12, 8);
+    canvas.setLineWidth(1);
+    canvas.line(0, 3, 12, 3, kRed);
+    const std::string path = TOWER_BINARY_DIR "/tests/gui/raster_canvas_test.png";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    canvas.SavePng(path);
+    const QImage back(QString::fromStdString(path));
+    ASSERT_EQ(back.size(), QSize(12, 8));
+    EXPECT_EQ(back.pixelColor(5, 3), QColor(255, 0, 0));
+    EXPECT_EQ(back.pixelColor(5, 4), QColor(255, 255, 255));
+
+    const std::string bad = "/nonexistent-folder/picture.png";
+    try {
+        canvas.SavePng(bad);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace tower
