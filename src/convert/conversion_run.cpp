@@ -1,0 +1,69 @@
+#include "convert/conversion_run.h"
+
+#include <cstdint>
+
+#include "core/error.h"
+#include "core/leading_number.h"
+#include "core/number_text.h"
+#include "core/rounding.h"
+
+namespace tower {
+
+namespace {
+
+constexpr std::size_t kIndexAndExtensionLength = 7;  // "000" + ".STP"
+
+bool IsUtf8Continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::string ConversionBaseName(std::string_view chosenPath) {
+    std::size_t end = chosenPath.size();
+    for (std::size_t dropped = 0; dropped < kIndexAndExtensionLength; ++dropped) {
+        if (end == 0) {
+            throw Error("The file name '" + std::string(chosenPath) +
+                        "' is too short: it must end with a three-digit index and \".STP\"");
+        }
+        --end;
+        while (end > 0 && IsUtf8Continuation(chosenPath[end])) --end;
+    }
+    return std::string(chosenPath.substr(0, end));
+}
+
+ConversionResult RunConversion(const ConversionRequest& request, ConversionHost& host,
+                               const ScanProgramRegistry& programs) {
+    // Released when the conversion ends, also by an error.
+    const std::unique_ptr<ScanProgram> program = programs.create(request.progId);
+
+    const int16_t last = toInt16(LeadingNumber(request.indexEnd), "Last index");
+    const int16_t step = toInt16(LeadingNumber(request.indexStep), "Index step");
+    const int16_t first = toInt16(LeadingNumber(request.indexStart), "First index");
+    if (step == 0) {
+        throw Error("Index step: '" + request.indexStep + "' is 0; the step must not be 0");
+    }
+
+    // The counter is wider than 16 bits so that stepping past the end of the
+    // 16-bit range ends the loop instead of overflowing.
+    ConversionResult result;
+    for (int index = first; step > 0 ? index <= last : index >= last; index += step) {
+        const std::string indexText = ImageIndexText(index);
+        host.setCaption("Saving file " + indexText + " of " + request.indexEnd);
+        program->LoadDataFile(request.baseName + indexText + ".STP");
+        host.processEvents();
+        if (host.flattenTicked()) {
+            host.processEvents();
+            // Time to work in the scan program's own window; either answer goes on.
+            host.askYesNo("Flatten AFM Image", "Select fourth area");
+        }
+        host.processEvents();
+        program->SPasciifile();
+        program->SaveData();
+        ++result.filesConverted;
+    }
+    result.closeWindow = true;
+    return result;
+}
+
+}  // namespace tower
