@@ -1,0 +1,217 @@
+#include "display/selection.h"
+
+#include <cmath>
+
+#include "core/rounding.h"
+
+namespace tower {
+
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlack{0, 0, 0};
+
+int32_t RoundedEndY(float y) {
+    return toInt32(y, "the selection's end point y");
+}
+
+// Sets the end points of the four overlays to the rectangle of `a` (corner 0)
+// and `b` (corner 3), keeping their visibility and colour:
+// Line1 and Line2 the horizontal edges through a and b, Line3 and Line4 the
+// vertical ones.
+void PlaceOverlays(LineOverlays& overlays, double ax, double ay, double bx, double by) {
+    const double ends[4][4] = {
+        {ax, ay, bx, ay}, {ax, by, bx, by}, {ax, ay, ax, by}, {bx, ay, bx, by}};
+    for (int i = 0; i < 4; ++i) {
+        LineOverlay line = overlays.overlay(i);
+        line.x1 = ends[i][0];
+        line.y1 = ends[i][1];
+        line.x2 = ends[i][2];
+        line.y2 = ends[i][3];
+        overlays.setOverlay(i, line);
+    }
+}
+
+void PlaceRubberBand(const SelectionState& s, LineOverlays& overlays) {
+    PlaceOverlays(overlays, s.StartX, s.StartY, s.EndX, s.EndY);
+}
+
+// Prompt, then drags until one is confirmed with Yes and accepted by `check`.
+// Leaves the rubber band disarmed and the selection variables at the kept drag.
+void DragRectangle(SelectionHost& host, std::string_view prompt, const RectangleCheck& check) {
+    SelectionState& s = host.selection();
+    s.MouseReleased = false;
+    s.LineMode = false;
+    s.RubberBandArmed = true;
+    host.ask(prompt, kSelectAreaTitle, Buttons::OkCancel);  // either button leads on
+    ResetSelectionLines(host.overlays());
+    s.RubberBandArmed = true;
+    s.RubberBandShown = false;
+    for (;;) {
+        host.waitForMouseRelease();
+        const Answer answer = host.ask(kConfirmPrompt, kConfirmTitle, Buttons::YesNo);
+        s.MouseReleased = false;
+        s.RubberBandArmed = true;
+        if (answer != Answer::Yes) continue;
+        if (check) {
+            if (auto reason = check(RectangleFromSelection(s))) {
+                host.refuseSelection(*reason);
+                continue;
+            }
+        }
+        break;
+    }
+    s.RubberBandArmed = false;
+}
+
+}  // namespace
+
+std::string RoughnessClickPrompt(std::string_view cornerChoice) {
+    std::string text = "Click the ";
+    text += cornerChoice;
+    text += " corner for RMS analysis";
+    return text;
+}
+
+void SelectionMouseDown(SelectionState& s, LineOverlays& overlays, float x, float y) {
+    s.ButtonDown = true;
+    s.StartX = x;
+    s.StartY = y;
+    s.EndX = x;
+    s.EndY = RoundedEndY(y);
+    if (s.RubberBandArmed) {
+        // Shown where they are; the first move places them.
+        for (int i = 0; i < 4; ++i) {
+            LineOverlay line = overlays.overlay(i);
+            line.visible = true;
+            overlays.setOverlay(i, line);
+        }
+        s.RubberBandShown = true;
+    }
+}
+
+void SelectionMouseMove(SelectionState& s, LineOverlays& overlays, float x, float y) {
+    if (s.ButtonDown) {
+        s.EndX = x;
+        s.EndY = RoundedEndY(y);
+    }
+    if (s.RubberBandShown) PlaceRubberBand(s, overlays);
+}
+
+void SelectionMouseUp(SelectionState& s, Canvas& map, LineOverlays& overlays) {
+    if (s.LineMode) map.line(0, s.StartY, map.width(), s.StartY, kRed);
+    if (s.RubberBandArmed) {
+        // The release does not move the end point: the band freezes where the
+        // last move left it.
+        PlaceRubberBand(s, overlays);
+        s.RubberBandArmed = false;
+        s.RubberBandShown = false;
+        s.ButtonDown = false;
+    }
+    s.MouseReleased = true;
+}
+
+void ResetSelectionLines(LineOverlays& overlays) {
+    for (int i = 0; i < 4; ++i) overlays.setOverlay(i, LineOverlay{false, kBlack, 0, 0, 0, 0});
+}
+
+SelectionRectangle RectangleFromSelection(const SelectionState& s) {
+    SelectionRectangle r;
+    r.corner[0] = {s.StartX, s.StartY};
+    r.corner[1] = {s.EndX, s.StartY};
+    r.corner[2] = {s.StartX, static_cast<double>(s.EndY)};
+    r.corner[3] = {s.EndX, static_cast<double>(s.EndY)};
+    return r;
+}
+
+std::array<float, 4> SelectHorizontalLines(SelectionHost& host) {
+    SelectionState& s = host.selection();
+    s.MouseReleased = false;
+    s.LineMode = true;
+    std::array<float, 4> rows{};
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        host.ask(kLinePrompts[k], kLineTitles[k], Buttons::OkCancel);  // either button leads on
+        host.waitForMouseRelease();
+        rows[k] = s.StartY;  // the press row, wherever the release was
+        s.MouseReleased = false;
+    }
+    return rows;
+}
+
+void Box(SelectionHost& host, const RectangleCheck& check) {
+    DragRectangle(host, kTowerPrompt, check);
+    host.selection().BoxCorners = RectangleFromSelection(host.selection());
+}
+
+void Box2(SelectionHost& host, const RectangleCheck& check) {
+    DragRectangle(host, kLowAreaPrompt, check);
+    host.selection().LowAreaCorners = RectangleFromSelection(host.selection());
+}
+
+void PlaceRoughnessCorners(std::string_view corner, double cx, double cy, int32_t width,
+                           double height, SelectionRectangle& area) {
+    const double w = width;
+    CanvasPoint first, last;
+    if (corner == "Top Right") {
+        first = {cx - w, cy};
+        last = {cx, cy + height};
+    } else if (corner == "Top Left") {
+        first = {cx, cy};
+        last = {cx + w, cy + height};
+    } else if (corner == "Bottom Left") {
+        first = {cx, cy - height};
+        last = {cx + w, cy};
+    } else if (corner == "Bottom Right") {
+        first = {cx - w, cy - height};
+        last = {cx, cy};
+    } else {
+        return;  // no corner chosen yet: the area stays where it was
+    }
+    area.corner[0] = first;
+    area.corner[3] = last;
+}
+
+void RoughnessBox(SelectionHost& host, double index, const RectangleCheck& check) {
+    SelectionState& s = host.selection();
+    s.MouseReleased = false;
+    s.LineMode = false;
+    if (index == 0) {
+        DragRectangle(host, kRoughnessPrompt, check);
+        s.RmsAreaWidth = toInt32(std::fabs(double{s.StartX} - double{s.EndX}), "RmsAreaWidth");
+        s.RmsAreaHeight = std::fabs(double{s.StartY} - static_cast<double>(s.EndY));
+        s.BoxCorners = RectangleFromSelection(s);
+        if (auto corner = host.chooseCorner()) s.CornerChoice = *corner;
+        return;
+    }
+
+    host.ask(RoughnessClickPrompt(s.CornerChoice), kSelectAreaTitle, Buttons::OkCancel);
+    ResetSelectionLines(host.overlays());
+    // Not armed: the preceding tower box left the rubber band off, so a click
+    // is a plain press and release.
+    for (;;) {
+        host.waitForMouseRelease();
+        PlaceRoughnessCorners(s.CornerChoice, s.EndX, s.EndY, s.RmsAreaWidth, s.RmsAreaHeight,
+                              s.BoxCorners);
+        const CanvasPoint a = s.BoxCorners.corner[0];
+        const CanvasPoint b = s.BoxCorners.corner[3];
+        PlaceOverlays(host.overlays(), a.x, a.y, b.x, b.y);
+        for (int i = 0; i < 4; ++i) {
+            LineOverlay line = host.overlays().overlay(i);
+            line.visible = true;
+            host.overlays().setOverlay(i, line);
+        }
+        const Answer answer = host.ask(kConfirmPrompt, kConfirmTitle, Buttons::YesNo);
+        s.MouseReleased = false;
+        s.RubberBandArmed = false;
+        if (answer != Answer::Yes) continue;
+        if (check) {
+            if (auto reason = check(s.BoxCorners)) {
+                host.refuseSelection(*reason);
+                continue;
+            }
+        }
+        break;
+    }
+}
+
+}  // namespace tower

@@ -1,0 +1,204 @@
+#pragma once
+
+// A scripted RunHost for tests: every wait plays the next scripted gesture
+// through the real mouse handlers, every message box is answered by a rule,
+// and everything the run shows is logged in order.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/main_window_state.h"
+#include "app/run_host.h"
+#include "core/error.h"
+#include "display/selection.h"
+
+namespace tower::testing {
+
+// Drawing surface that remembers its lines (the red selection lines) and
+// counts the rest.
+class RecordingCanvas : public Canvas {
+public:
+    struct Line {
+        double x1, y1, x2, y2;
+        Rgb colour;
+        double width;
+    };
+    RecordingCanvas(double w, double h) : w_(w), h_(h) {}
+    double width() const override { return w_; }
+    double height() const override { return h_; }
+    void clear() override {
+        lines.clear();
+        ++clears;
+    }
+    void setLineWidth(double pixels) override { lineWidth = pixels; }
+    void setFillColour(Rgb) override {}
+    void fillCircle(double, double, double, Rgb) override { ++shapes; }
+    void line(double x1, double y1, double x2, double y2, Rgb colour) override {
+        lines.push_back({x1, y1, x2, y2, colour, lineWidth});
+    }
+    void point(double, double, Rgb) override { ++shapes; }
+
+    std::vector<Line> lines;
+    int clears = 0;
+    long shapes = 0;
+    double lineWidth = 1;
+
+private:
+    double w_, h_;
+};
+
+class RecordingLabel : public TextLabel {
+public:
+    void setText(std::string_view t) override { text = t; }
+    std::string text;
+};
+
+// One step of a gesture on the map.
+struct MouseEvent {
+    enum Kind { Press, Move, Release } kind;
+    float x = 0, y = 0;
+};
+using Gesture = std::vector<MouseEvent>;
+
+inline Gesture Drag(float x1, float y1, float x2, float y2) {
+    return {{MouseEvent::Press, x1, y1}, {MouseEvent::Move, x2, y2}, {MouseEvent::Release, x2, y2}};
+}
+inline Gesture Click(float x, float y) {
+    return {{MouseEvent::Press, x, y}, {MouseEvent::Release, x, y}};
+}
+
+class FakeHost : public RunHost {
+public:
+    explicit FakeHost(MainWindowState& state, double mapSide = 257)
+        : state_(state),
+          map_(mapSide, mapSide),
+          bar_(33, mapSide),
+          graphs_{RecordingCanvas(321, 113), RecordingCanvas(321, 113), RecordingCanvas(321, 113),
+                  RecordingCanvas(321, 113)} {
+        ticked_[Switch::ShowInputGraph] = true;
+        ticked_[Switch::ShowFlattenedGraph] = true;
+        for (Switch s :
+             {Switch::ShowVGOne, Switch::ShowVGTwo, Switch::ShowHGOne, Switch::ShowHGTwo})
+            ticked_[s] = true;
+    }
+
+    // --- script
+    // Gestures played by the waits, in order. A wait with none left fails.
+    std::deque<Gesture> gestures;
+    // Runs inside the wait before its gesture (e.g. tick a box, throw RunStopped);
+    // keyed by the number of the wait (0-based).
+    std::map<int, std::function<void()>> duringWait;
+    // Answers by prompt text; otherwise No to "Skip image?", Yes to every other
+    // Yes/No, OK to every OK/Cancel.
+    std::map<std::string, std::deque<Answer>> answers;
+    std::deque<std::optional<std::string>> corners;  // for chooseCorner; default "Top Right"
+    SettingsText settings;
+    HeaderLayout headerLayout = HeaderLayout::PicoScan419;
+    std::map<Switch, bool> ticked_;
+
+    // --- log: "caption: ...", "ask: text | title", "refuse: ...", "wait", "corner"
+    std::vector<std::string> log;
+    int waits = 0;
+
+    void tick(Switch s, bool on) { ticked_[s] = on; }
+    RecordingCanvas& mapCanvas() { return map_; }
+    OverlaySet& overlaySet() { return overlays_; }
+    RecordingLabel& labelOf(LabelId id) { return labels_[id]; }
+
+    // Plays one gesture through the handlers, as the window would.
+    void play(const Gesture& g) {
+        for (const MouseEvent& e : g) {
+            switch (e.kind) {
+                case MouseEvent::Press:
+                    SelectionMouseDown(state_.selection, overlays_, e.x, e.y);
+                    break;
+                case MouseEvent::Move:
+                    SelectionMouseMove(state_.selection, overlays_, e.x, e.y);
+                    break;
+                case MouseEvent::Release:
+                    SelectionMouseUp(state_.selection, map_, overlays_);
+                    break;
+            }
+        }
+    }
+
+    // --- RunHost
+    void processEvents() override {}
+    SelectionState& selection() override { return state_.selection; }
+    Canvas& map() override { return map_; }
+    LineOverlays& overlays() override { return overlays_; }
+    Answer ask(std::string_view text, std::string_view title, Buttons buttons) override {
+        log.push_back("ask: " + std::string(text) + " | " + std::string(title));
+        auto it = answers.find(std::string(text));
+        if (it != answers.end() && !it->second.empty()) {
+            Answer a = it->second.front();
+            it->second.pop_front();
+            return a;
+        }
+        if (buttons == Buttons::YesNo) return text == "Skip image?" ? Answer::No : Answer::Yes;
+        return Answer::Ok;
+    }
+    void waitForMouseRelease() override {
+        log.push_back("wait");
+        const int n = waits++;
+        if (auto it = duringWait.find(n); it != duringWait.end()) it->second();
+        while (!state_.selection.MouseReleased) {
+            if (gestures.empty())
+                throw Error("test script: no gesture left for wait " + std::to_string(n));
+            Gesture g = gestures.front();
+            gestures.pop_front();
+            play(g);
+        }
+    }
+    std::optional<std::string> chooseCorner() override {
+        log.push_back("corner");
+        if (corners.empty()) return "Top Right";
+        auto c = corners.front();
+        corners.pop_front();
+        return c;
+    }
+    void refuseSelection(std::string_view reason) override {
+        log.push_back("refuse: " + std::string(reason));
+    }
+    void setCaption(std::string_view text) override {
+        log.push_back("caption: " + std::string(text));
+    }
+    void setStatus(std::string_view) override {}
+    Canvas& canvas(CanvasId id) override {
+        switch (id) {
+            case CanvasId::InputImage:
+                return map_;
+            case CanvasId::InputImageContrast:
+                return bar_;
+            case CanvasId::VerticalGraph1:
+                return graphs_[0];
+            case CanvasId::VerticalGraph2:
+                return graphs_[1];
+            case CanvasId::HorizontalGraph1:
+                return graphs_[2];
+            case CanvasId::HorizontalGraph2:
+                return graphs_[3];
+        }
+        return map_;
+    }
+    TextLabel& label(LabelId id) override { return labels_[id]; }
+    SettingsText settingsText() const override { return settings; }
+    HeaderLayout layout() const override { return headerLayout; }
+    bool isTicked(Switch which) const override {
+        auto it = ticked_.find(which);
+        return it != ticked_.end() && it->second;
+    }
+
+private:
+    MainWindowState& state_;
+    RecordingCanvas map_;
+    RecordingCanvas bar_;
+    RecordingCanvas graphs_[4];
+    OverlaySet overlays_;
+    std::map<LabelId, RecordingLabel> labels_;
+};
+
+}  // namespace tower::testing
