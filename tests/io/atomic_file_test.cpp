@@ -1,0 +1,83 @@
+#include "io/atomic_file.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/error.h"
+#include "test_files.h"
+
+namespace tower {
+namespace {
+
+using test_files::ReadText;
+using test_files::TempDir;
+using test_files::WriteText;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string path = dir.file("out.txt");
+    WriteText(path, "old content that is longer");
+    // More than one buffer's worth, in pieces of mixed size.
+    std::string expected;
+    WriteFileAtomically(path, [&expected](FileWriter& out) {
+        for (int i = 0; i < 50000; ++i) {
+            const std::string piece = std::to_string(i) + (i % 7 == 0 ? "\r\n" : ",");
+            out.write(piece);
+            expected += piece;
+        }
+        const std::string big(600 * 1024, 'x');  // larger than the buffer
+        out.write(big);
+        expected += big;
+    });
+    EXPECT_EQ(ReadText(path), expected);
+    EXPECT_THAT(dir.entries(), ElementsAre("out.txt"));
+}
+
+TEST(AtomicFile, FailureInsideTheWriterKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("out.txt");
+    WriteText(path, "old");
+    EXPECT_THROW(WriteFileAtomically(path,
+                                     [](FileWriter& out) {
+                                         out.write("new");
+                                         throw Error("stopped half way");
+                                     }),
+                 Error);
+    EXPECT_EQ(ReadText(path), "old");
+    EXPECT_THAT(dir.entries(), ElementsAre("out.txt"));
+}
+
+TEST(AtomicFile, MissingFolderIsAnErrorNamingThePath) {
+    TempDir dir;
+    const std::string path = dir.file("no-such-folder/out.txt");
+    try {
+        WriteFileAtomically(path, [](FileWriter& out) { out.write("x"); });
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(path));
+        EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
+    }
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(AtomicFile, FullDiskIsReported) {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full";
+    FileWriter writer(fd, "results.dat");
+    writer.write("some text");
+    try {
+        writer.flush();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("results.dat"));
+        EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
+    }
+    ::close(fd);
+}
+
+}  // namespace
+}  // namespace tower

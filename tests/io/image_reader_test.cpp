@@ -1,0 +1,263 @@
+#include "io/image_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/error.h"
+#include "test_files.h"
+
+namespace tower {
+namespace {
+
+using test_files::TempDir;
+using test_files::WriteText;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+
+// A header whose every line carries its own line number as a value, so that
+// reading a value from the wrong line shows. The three value lines carry the
+// given values. With factor1 32768 and factor2 1 a data item is its own height.
+std::vector<std::string> Header(HeaderLayout layout, double factor1 = 32768, double factor2 = 1,
+                                double scanSize = 5000) {
+    const HeaderLines at = HeaderLinesOf(layout);
+    std::vector<std::string> lines;
+    for (int line = 1; line <= at.last; ++line) {
+        std::string text = "decoy_line    " + std::to_string(line);
+        if (line == at.heightFactor1) text = "z_v_to_angs   " + std::to_string(factor1);
+        if (line == at.scanSize) text = "length_x      " + std::to_string(scanSize);
+        if (line == at.heightFactor2) text = "servo_range   " + std::to_string(factor2);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines, const std::string& eol = "\r\n") {
+    std::string text;
+    for (const auto& line : lines) text += line + eol;
+    return text;
+}
+
+std::vector<std::string> Plus(std::vector<std::string> lines,
+                              const std::vector<std::string>& more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+}
+
+struct Read {
+    ImageInfo info;
+    HeightMatrix heights;
+};
+
+Read ReadText(const std::string& text, int n, HeaderLayout layout = HeaderLayout::PicoScan419) {
+    TempDir dir;
+    const std::string path = dir.file("img000.dat");
+    WriteText(path, text);
+    Read r{};
+    ReaderCarry carry;
+    r.info = ReadImage(path, n, layout, carry, r.heights);
+    return r;
+}
+
+TEST(ImageReader, PlacesDataByLayoutWithBothLineEnds) {
+    for (const HeaderLayout layout : {HeaderLayout::PicoScan419, HeaderLayout::PicoScan50}) {
+        for (const std::string eol : {"\r\n", "\n"}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "layout " << static_cast<int>(layout) << " eol size " << eol.size());
+            // factor1 256, factor2 2: height = raw / 64. Trailing lines are ignored.
+            const std::string text =
+                Join(Plus(Header(layout, 256, 2, 10000),
+                          {"64", "128", "192", "256", "320", "384", "448", "512", "576", "junk"}),
+                     eol);
+            const Read r = ReadText(text, 3, layout);
+            for (int k = 0; k < 9; ++k) EXPECT_EQ(r.heights(k % 3, k / 3), k + 1) << k;
+            EXPECT_EQ(r.info.scanSize, 10000);
+            EXPECT_DOUBLE_EQ(r.info.pixelSize, 10000.0 / 3);
+            EXPECT_EQ(r.info.inputMaximum, 9);
+            EXPECT_EQ(r.info.inputMinimum, 1);
+        }
+    }
+}
+
+TEST(ImageReader, DataItemForms) {
+    struct Case {
+        std::string line;
+        double value;
+    };
+    const Case cases[] = {
+        {"", 0},      {"   ", 0},  {" 123 ", 123}, {"\t7\t", 7}, {"1.5E3", 1500}, {"1.5e3", 1500},
+        {"-64", -64}, {"+64", 64}, {"2.25", 2.25}, {".5", 0.5},  {"0012", 12},
+    };
+    for (const Case& c : cases) {
+        const Read r = ReadText(Join(Plus(Header(HeaderLayout::PicoScan419), {c.line})), 1);
+        EXPECT_EQ(r.heights(0, 0), c.value) << '"' << c.line << '"';
+    }
+}
+
+TEST(ImageReader, CommaSeparatesItemsThatEachTakeOneLineOfTheDataSection) {
+    // "1,2" fills two cells; a trailing comma gives an empty item (0); the
+    // data end after N*N items even in the middle of a line.
+    const Read r = ReadText(
+        Join(Plus(Header(HeaderLayout::PicoScan419), {"1,2", "3,", "5,6,7", "8,9,junk"})), 3);
+    const double expected[] = {1, 2, 3, 0, 5, 6, 7, 8, 9};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(r.heights(k % 3, k / 3), expected[k]) << k;
+
+    const Read shortRow = ReadText(Join(Plus(Header(HeaderLayout::PicoScan419), {"1,2,3,4,5"})), 2);
+    EXPECT_EQ(shortRow.heights(1, 1), 4);
+}
+
+TEST(ImageReader, ShortFileLeavesZerosAndFreshGridEachTime) {
+    TempDir dir;
+    const std::string full = dir.file("full.dat");
+    const std::string part = dir.file("part.dat");
+    WriteText(full, Join(Plus(Header(HeaderLayout::PicoScan419), {"9", "9", "9", "9"})));
+    WriteText(part, Join(Plus(Header(HeaderLayout::PicoScan419), {"5"})));
+    ReaderCarry carry;
+    HeightMatrix heights;
+    ReadImage(full, 2, HeaderLayout::PicoScan419, carry, heights);
+    const ImageInfo info = ReadImage(part, 2, HeaderLayout::PicoScan419, carry, heights);
+    HeightMatrix expected(2);
+    expected(0, 0) = 5;
+    EXPECT_EQ(heights, expected);
+    EXPECT_EQ(info.inputMaximum, 5);
+    EXPECT_EQ(info.inputMinimum, 5);  // the cells left at 0 are not data
+}
+
+TEST(ImageReader, ExtremesStartAtZeroAndOneHundredMillion) {
+    struct Case {
+        std::vector<std::string> items;
+        double maximum;
+        int32_t minimum;
+    };
+    const Case cases[] = {
+        {{"3.7", "9", "9", "9"}, 9, 4},
+        {{"3.7", "3.2", "9", "9"}, 9, 3},
+        {{"0.3", "0.2", "0.4", "0.3"}, 0.4, 0},  // 0.2 is not below the rounded 0
+        {{"2.5", "8", "8", "8"}, 8, 2},          // halves to even
+        {{"-1", "-2.5", "-3", "-1"}, 0, -3},     // all negative: maximum stays 0
+        {{"200000000", "3e8", "2e8", "2e8"}, 3e8, 100000000},
+    };
+    for (const Case& c : cases) {
+        const Read r = ReadText(Join(Plus(Header(HeaderLayout::PicoScan419), c.items)), 2);
+        EXPECT_EQ(r.info.inputMaximum, c.maximum) << c.items[0] << "," << c.items[1];
+        EXPECT_EQ(r.info.inputMinimum, c.minimum) << c.items[0] << "," << c.items[1];
+    }
+}
+
+TEST(ImageReader, HeaderValuesCarryOverToFilesThatLackTheirLines) {
+    TempDir dir;
+    const std::string first = dir.file("a.dat");
+    const std::string second = dir.file("b.dat");
+    WriteText(first, Join(Plus(Header(HeaderLayout::PicoScan419, 256, 2, 8000), {"64"})));
+    // Ends at line 90: new height factor 1 and scan size, no height factor 2 line.
+    std::vector<std::string> lines = Header(HeaderLayout::PicoScan419, 512, 99, 4000);
+    lines.resize(90);
+    WriteText(second, Join(lines));
+
+    ReaderCarry carry;
+    HeightMatrix heights;
+    ReadImage(first, 1, HeaderLayout::PicoScan419, carry, heights);
+    EXPECT_EQ(heights(0, 0), 1);
+    const ImageInfo info = ReadImage(second, 2, HeaderLayout::PicoScan419, carry, heights);
+    EXPECT_EQ(carry.heightFactor1, 512);
+    EXPECT_EQ(carry.heightFactor2, 2);
+    EXPECT_EQ(info.scanSize, 4000);
+    EXPECT_EQ(info.pixelSize, 2000);
+    EXPECT_EQ(info.inputMaximum, 0);
+    EXPECT_EQ(info.inputMinimum, 100000000);
+
+    ReaderCarry fresh;  // a new run: no scan-size line read yet counts as 0
+    EXPECT_EQ(ReadImage(dir.file("b.dat"), 2, HeaderLayout::PicoScan50, fresh, heights).pixelSize,
+              0.0 + fresh.scanSize / 2);
+}
+
+TEST(ImageReader, ValueLineOfExactlyTheLabelLengthReadsZero) {
+    std::vector<std::string> lines = Header(HeaderLayout::PicoScan419);
+    lines[84] = "length_x";
+    EXPECT_EQ(ReadText(Join(Plus(lines, {"1"})), 1).info.scanSize, 0);
+}
+
+TEST(ImageReader, LongHeaderLinesAreSkippedAcrossBlocks) {
+    std::vector<std::string> lines = Header(HeaderLayout::PicoScan419);
+    lines[4] = std::string(700 * 1024, 'h');
+    lines[150] = std::string(300 * 1024, 'h');
+    const Read r = ReadText(Join(Plus(lines, {"7"})), 1);
+    EXPECT_EQ(r.heights(0, 0), 7);
+    EXPECT_EQ(r.info.scanSize, 5000);
+}
+
+TEST(ImageReader, ErrorsNameTheFileAndLine) {
+    const auto header = Header(HeaderLayout::PicoScan419);
+    std::vector<std::string> shortValue = header;
+    shortValue[100] = "servo_rang";
+    std::vector<std::string> longValue = header;
+    longValue[10] = "z_v_to_angs " + std::string(5000, '1');
+    struct Case {
+        std::string text;
+        int n;
+        std::string where;
+    };
+    const Case cases[] = {
+        {Join(shortValue), 1, "line 101"},
+        {Join(longValue), 1, "line 11"},
+        {Join(Plus(header, {"1", "abc"})), 2, "line 202"},
+        {Join(Plus(header, {"12 34"})), 2, "line 201"},
+        {Join(Plus(header, {"1", "2", "3,x"})), 2, "line 203"},
+        {Join(Plus(header, {"1e999"})), 1, "line 201"},
+        {Join(Plus(header, {"inf"})), 1, "line 201"},
+        {Join(Plus(header, {"nan"})), 1, "line 201"},
+        {Join(Plus(header, {"--5"})), 1, "line 201"},
+        {Join(Plus(header, {"0x10"})), 1, "line 201"},
+        {Join(Plus(header, {"5abc"})), 1, "line 201"},
+        {Join(Plus(header, {"-1e300"})), 1, "line 201"},  // minimum beyond 32 bits
+        {Join(Plus(header, {"1", std::string(5000, '1')})), 2, "line 202"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("img007.dat");
+        WriteText(path, c.text);
+        ReaderCarry carry;
+        HeightMatrix heights;
+        try {
+            ReadImage(path, c.n, HeaderLayout::PicoScan419, carry, heights);
+            ADD_FAILURE() << "no error for " << c.where;
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), AllOf(HasSubstr(path), HasSubstr(c.where + ":")));
+        }
+    }
+}
+
+TEST(ImageReader, RefusesMissingFilesAndBadResolutionBeforeTouchingTheGrid) {
+    TempDir dir;
+    const std::string path = dir.file("img000.dat");
+    WriteText(path, Join(Header(HeaderLayout::PicoScan419)));
+    for (const int n : {0, -1, kMaxImageResolution + 1, 1 << 16}) {
+        ReaderCarry carry;
+        HeightMatrix heights(1, 42.0);
+        EXPECT_THAT([&] { ReadImage(path, n, HeaderLayout::PicoScan419, carry, heights); },
+                    ::testing::ThrowsMessage<Error>(HasSubstr(path)))
+            << n;
+        EXPECT_EQ(heights, HeightMatrix(1, 42.0));
+    }
+    for (const std::string& missing : {dir.file("img001.dat"), dir.file("")}) {
+        ReaderCarry carry;
+        HeightMatrix heights;
+        EXPECT_THAT([&] { ReadImage(missing, 2, HeaderLayout::PicoScan419, carry, heights); },
+                    ::testing::ThrowsMessage<Error>(HasSubstr(missing)));
+    }
+}
+
+TEST(ImageFileName, IndexTextBetweenBaseAndExtension) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "000"},   {9, "009"},     {10, "010"}, {99, "099"},
+        {100, "100"}, {1000, "1000"}, {-1, "-1"},  {2.5, "002.5"},
+    };
+    for (const auto& [index, middle] : cases) {
+        EXPECT_EQ(ImageFileName("/data/scan", index, ".dat"),
+                  std::string("/data/scan") + middle + ".dat");
+    }
+}
+
+}  // namespace
+}  // namespace tower
