@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/event_pump.h"
+#include "display/canvas.h"
+
+namespace tower::testing {
+
+// One call made on a canvas. Circles: (a, b) centre, c radius. Lines: (a, b)
+// to (c, d). Points: (a, b). Line width and fill colour: a, colour.
+struct CanvasCall {
+    enum Kind { Clear, LineWidth, Fill, Circle, Line, Point } kind;
+    double a = 0, b = 0, c = 0, d = 0;
+    Rgb colour{};
+};
+
+// A canvas that keeps a log of every call.
+class RecordingCanvas : public Canvas {
+public:
+    RecordingCanvas(double w, double h) : w_(w), h_(h) {}
+
+    double width() const override { return w_; }
+    double height() const override { return h_; }
+    void clear() override { calls.push_back({CanvasCall::Clear}); }
+    void setLineWidth(double pixels) override { calls.push_back({CanvasCall::LineWidth, pixels}); }
+    void setFillColour(Rgb colour) override {
+        calls.push_back({CanvasCall::Fill, 0, 0, 0, 0, colour});
+    }
+    void fillCircle(double cx, double cy, double radius, Rgb outline) override {
+        calls.push_back({CanvasCall::Circle, cx, cy, radius, 0, outline});
+    }
+    void line(double x1, double y1, double x2, double y2, Rgb colour) override {
+        calls.push_back({CanvasCall::Line, x1, y1, x2, y2, colour});
+    }
+    void point(double x, double y, Rgb colour) override {
+        calls.push_back({CanvasCall::Point, x, y, 0, 0, colour});
+    }
+
+    std::vector<CanvasCall> of(CanvasCall::Kind kind) const {
+        std::vector<CanvasCall> out;
+        for (const auto& c : calls)
+            if (c.kind == kind) out.push_back(c);
+        return out;
+    }
+
+    std::vector<CanvasCall> calls;
+
+private:
+    double w_, h_;
+};
+
+class RecordingLabel : public TextLabel {
+public:
+    void setText(std::string_view value) override { text = value; }
+    std::string text = "(unset)";
+};
+
+// Counts event turns and remembers how far the watched canvas's log was at
+// each; `onTurn` may throw (a closed window).
+class RecordingEvents : public EventPump {
+public:
+    explicit RecordingEvents(const RecordingCanvas* watched = nullptr) : watched_(watched) {}
+    void processEvents() override {
+        callsSeen.push_back(watched_ ? watched_->calls.size() : 0);
+        if (onTurn) onTurn();
+    }
+    std::size_t turns() const { return callsSeen.size(); }
+
+    std::vector<std::size_t> callsSeen;
+    std::function<void()> onTurn;
+
+private:
+    const RecordingCanvas* watched_;
+};
+
+}  // namespace tower::testing
