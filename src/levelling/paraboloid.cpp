@@ -1,0 +1,235 @@
+#include "levelling/paraboloid.h"
+
+#include <cassert>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/number_text.h"
+#include "levelling/extremes_tracker.h"
+#include "levelling/grid_buffer.h"
+#include "levelling/lu_solver.h"
+
+namespace tower {
+
+namespace {
+
+constexpr const char* kWhat = "The paraboloid over the reference lines cannot be fitted: ";
+
+// Sums of w * x^p * y^q and of w * z * x^p * y^q.
+struct ParaboloidMoments {
+    double m40 = 0, m22 = 0, m30 = 0, m21 = 0, m20 = 0, m04 = 0, m12 = 0, m03 = 0, m02 = 0, m11 = 0,
+           m10 = 0, m01 = 0, m00 = 0;
+    double hx2 = 0, hy2 = 0, hx = 0, hy = 0, h = 0;
+};
+
+}  // namespace
+
+ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMatrix& weights) {
+    const int n = heights.size();
+    if (weights.size() != n) {
+        throw Error(std::string(kWhat) + "its weight is " + std::to_string(weights.size()) +
+                    " points wide, the grid " + std::to_string(n));
+    }
+    ParaboloidMoments s;
+    std::vector<char> rowWeighted(static_cast<std::size_t>(n), 0);
+    long long weightedColumns = 0;
+    for (int x = 0; x < n; ++x) {
+        const auto zc = heights.column(x);
+        const auto wc = weights.column(x);
+        // Whole-number powers: exact products.
+        const double x1 = x, x2 = x1 * x1, x3 = x2 * x1, x4 = x2 * x2;
+        bool columnWeighted = false;
+        for (int y = 0; y < n; ++y) {
+            if (wc[y] == 0) continue;  // adds exact zeros for finite heights
+            columnWeighted = true;
+            rowWeighted[y] = 1;
+            const double w = wc[y], z = zc[y];
+            const double y1 = y, y2 = y1 * y1, y3 = y2 * y1, y4 = y2 * y2;
+            s.m40 += w * x4;
+            s.m22 += w * x2 * y2;
+            s.m30 += w * x3;
+            s.m21 += w * x2 * y1;
+            s.m20 += w * x2;
+            s.m04 += w * y4;
+            s.m12 += w * x1 * y2;
+            s.m03 += w * y3;
+            s.m02 += w * y2;
+            s.m11 += w * x1 * y1;
+            s.m10 += w * x1;
+            s.m01 += w * y1;
+            s.m00 += w;
+            const double wz = w * z;
+            s.hx2 += wz * x2;
+            s.hy2 += wz * y2;
+            s.hx += wz * x1;
+            s.hy += wz * y1;
+            s.h += wz;
+        }
+        if (columnWeighted) ++weightedColumns;
+    }
+    long long weightedRows = 0;
+    for (char r : rowWeighted) weightedRows += r;
+    // x^2, x and 1 (or y^2, y and 1) are dependent on fewer than three
+    // distinct values, and the fit would be meaningless.
+    if (weightedRows < 3 || weightedColumns < 3) {
+        throw Error(std::string(kWhat) +
+                    "it needs weight on at least three rows and three columns, " +
+                    "and the weight lies on " + std::to_string(weightedRows) + " rows and " +
+                    std::to_string(weightedColumns) + " columns");
+    }
+
+    OneBasedMatrix a(5);
+    const double table[5][5] = {{s.m40, s.m22, s.m30, s.m21, s.m20},
+                                {s.m22, s.m04, s.m12, s.m03, s.m02},
+                                {s.m30, s.m12, s.m20, s.m11, s.m10},
+                                {s.m21, s.m03, s.m11, s.m02, s.m01},
+                                {s.m20, s.m02, s.m10, s.m01, s.m00}};
+    for (int r = 1; r <= 5; ++r) {
+        for (int c = 1; c <= 5; ++c) a(r, c) = table[r - 1][c - 1];
+    }
+    OneBasedVector b = {0, s.hx2, s.hy2, s.hx, s.hy, s.h};
+    if (SolveLinearSystem(a, b, 5) == SolveStatus::SingularMatrix) {
+        throw Error(std::string(kWhat) + "its normal equations are singular (" +
+                    kSingularMatrixText + ")");
+    }
+    const double A = b[1], B = b[2], cx = b[3], cy = b[4], e = b[5];
+    ParaboloidCoefficients p;
+    p.a = A;
+    p.b = B;
+    p.x0 = A == 0 ? 0 : -cx / (2 * A);
+    p.y0 = B == 0 ? 0 : -cy / (2 * B);
+    p.c = e - (A * (p.x0 * p.x0) + B * (p.y0 * p.y0));
+    return p;
+}
+
+void BuildParaboloidModel(const ParaboloidCoefficients& p, int n, HeightMatrix& model) {
+    SizeForOverwrite(model, n);
+    for (int x = 0; x < n; ++x) {
+        auto m = model.column(x);
+        const double dx = x - p.x0;
+        const double ax = p.a * (dx * dx);
+        for (int y = 0; y < n; ++y) {
+            const double dy = y - p.y0;
+            m[y] = ax + p.b * (dy * dy);
+        }
+    }
+}
+
+double MinResidual(const HeightMatrix& data, const HeightMatrix& model) {
+    assert(data.size() == model.size());
+    const auto d = data.values();
+    const auto m = model.values();
+    double r = 10000;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        const double diff = d[i] - m[i];
+        if (diff < r) r = diff;
+    }
+    return r;
+}
+
+void LowerModel(HeightMatrix& model, double r) {
+    for (double& v : model.values()) v = v + r;
+}
+
+SlopeFactors SlopeFactorsOf(const ParaboloidCoefficients& p, int n, double scanSize) {
+    if (!(std::isfinite(scanSize) && scanSize > 0)) {
+        throw Error("The scan size " + NumberText(scanSize) + " is not a positive number");
+    }
+    return {(p.a * n / scanSize) * 2, (p.b * n / scanSize) * 2};
+}
+
+namespace {
+
+// ((y - Y0) * gy)^2 for every row: the y half of the slope cosine, the same
+// for every column.
+void RowSlopeTerms(const ParaboloidCoefficients& p, SlopeFactors g, int n,
+                   std::vector<double>& rows) {
+    rows.resize(static_cast<std::size_t>(n));
+    for (int y = 0; y < n; ++y) {
+        const double v = (y - p.y0) * g.gy;
+        rows[y] = v * v;
+    }
+}
+
+}  // namespace
+
+void CorrectForSlope(const HeightMatrix& data, const HeightMatrix& model,
+                     const ParaboloidCoefficients& p, SlopeFactors g, HeightMatrix& flattened) {
+    assert(data.size() == model.size() && &flattened != &data && &flattened != &model);
+    const int n = data.size();
+    SizeForOverwrite(flattened, n);
+    std::vector<double> rowTerms;
+    RowSlopeTerms(p, g, n, rowTerms);
+    for (int x = 0; x < n; ++x) {
+        const auto t = data.column(x);
+        const auto m = model.column(x);
+        auto f = flattened.column(x);
+        const double u = (x - p.x0) * g.gx;
+        const double u2 = u * u;
+        for (int y = 0; y < n; ++y) {
+            const double slopeCosine = 1 / std::sqrt((u2 + rowTerms[y]) + 1);
+            f[y] = slopeCosine * (t[y] - m[y]);
+        }
+    }
+}
+
+Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficients& p,
+                         double scanSize, HeightMatrix& model, HeightMatrix& flattened) {
+    assert(&model != &tilted && &flattened != &tilted && &model != &flattened);
+    const int n = tilted.size();
+    const SlopeFactors g = SlopeFactorsOf(p, n, scanSize);
+    SizeForOverwrite(model, n);
+    SizeForOverwrite(flattened, n);
+    std::vector<double> rowTerms;
+    RowSlopeTerms(p, g, n, rowTerms);
+
+    // One pass: set each model value (built, or lowered by the previous
+    // pass's residual), measure the smallest residual, and write the
+    // slope-corrected height as if this were the last pass. The pass that
+    // finds no negative residual leaves the model final, and what it wrote is
+    // the flattened image.
+    ExtremesTracker extremes;
+    auto pass = [&](bool build, double lower) {
+        extremes = ExtremesTracker{};
+        double r = 10000;
+        for (int x = 0; x < n; ++x) {
+            const auto t = tilted.column(x);
+            auto m = model.column(x);
+            auto f = flattened.column(x);
+            const double dx = x - p.x0;
+            const double ax = p.a * (dx * dx);
+            const double u = dx * g.gx;
+            const double u2 = u * u;
+            for (int y = 0; y < n; ++y) {
+                if (build) {
+                    const double dy = y - p.y0;
+                    m[y] = ax + p.b * (dy * dy);
+                } else {
+                    m[y] = m[y] + lower;
+                }
+                const double d = t[y] - m[y];
+                if (d < r) r = d;
+                f[y] = (1 / std::sqrt((u2 + rowTerms[y]) + 1)) * d;
+                extremes.visit(f[y]);
+            }
+        }
+        return r;
+    };
+
+    // Each lowering leaves the touching point's residual at 0 up to the
+    // rounding of one addition, so more than a few passes means the data are
+    // not finite numbers.
+    constexpr int kMaxPasses = 64;
+    double r = pass(true, 0);
+    for (int passes = 1; r < 0; ++passes) {
+        if (passes == kMaxPasses) {
+            throw Error("The paraboloid could not be lowered under the data");
+        }
+        r = pass(false, r);
+    }
+    return extremes.result();
+}
+
+}  // namespace tower

@@ -1,0 +1,59 @@
+#include "levelling/tilt.h"
+
+#include <cassert>
+#include <cmath>
+#include <string>
+
+#include "core/error.h"
+#include "core/number_text.h"
+#include "levelling/extremes_tracker.h"
+#include "levelling/grid_buffer.h"
+
+namespace tower {
+
+namespace {
+
+// Used as a divisor, so zero, negative or non-finite values would make the
+// angles meaningless.
+void RequireScanSize(double scanSize) {
+    if (!(std::isfinite(scanSize) && scanSize > 0)) {
+        throw Error("The scan size " + NumberText(scanSize) + " is not a positive number");
+    }
+}
+
+}  // namespace
+
+double ArcCos(double p) {
+    return std::atan(-p / std::sqrt(-p * p + 1)) + 2 * std::atan(1.0);
+}
+
+TiltAngles TiltAnglesOf(const PlaneCoefficients& plane, int n, double scanSize) {
+    RequireScanSize(scanSize);
+    const double pi = 4 * std::atan(1.0);
+    // The reversed slopes in height per unit of length; (sx, sy, 1)/r is the
+    // plane's upward unit normal.
+    const double sx = plane.p1 * n / scanSize;
+    const double sy = plane.p2 * n / scanSize;
+    const double r = std::sqrt(sx * sx + sy * sy + 1);
+    return {ArcCos(sx / r) * 180 / pi, ArcCos(sy / r) * 180 / pi};
+}
+
+Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane,
+                       HeightMatrix& tilted) {
+    assert(&image != &tilted);
+    const int n = image.size();
+    SizeForOverwrite(tilted, n);
+    ExtremesTracker extremes;
+    for (int x = 0; x < n; ++x) {
+        const auto z = image.column(x);
+        auto t = tilted.column(x);
+        const double p1x = plane.p1 * x;
+        for (int y = 0; y < n; ++y) {
+            t[y] = ((p1x + plane.p2 * y) + z[y]) - plane.p0;
+            extremes.visit(t[y]);
+        }
+    }
+    return extremes.result();
+}
+
+}  // namespace tower
