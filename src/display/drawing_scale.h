@@ -20,15 +20,15 @@ inline double ColourFactor(double max, double min) {
 
 // Calls f(i) for each grid index i in 0 .. n-1 that a loop from `from` to
 // `to` in steps of 1 reaches, each value rounded half to even. Runs no turn
-// when from > to. Values before index 0 are stepped over without a visit, so
-// a rectangle far outside the grid costs nothing.
+// when from > to. The steps before index 0 are skipped in one go (whole steps,
+// so the fraction is kept), and the loop ends past index n-1: a rectangle far
+// outside the grid costs nothing, and no corner, however large, makes it run on.
 template <class F>
 void ForEachIndex(double from, double to, int n, F f) {
     if (!std::isfinite(from) || !std::isfinite(to) || from > to || n <= 0) return;
-    double start = 0;  // whole steps to skip before the loop gets near index 0
-    if (from < -1) start = std::floor(-from) - 1;
-    for (double k = start; from + k <= to; ++k) {
-        const double index = roundHalfEven(from + k);
+    double value = from < -1 ? from + (std::floor(-from) - 1) : from;
+    for (int turn = 0; value <= to && turn <= n + 1; ++turn, value += 1) {
+        const double index = roundHalfEven(value);
         if (index < 0) continue;
         if (index > n - 1) break;
         f(static_cast<int>(index));

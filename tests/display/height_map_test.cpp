@@ -185,6 +185,7 @@ TEST(PlotTowerMap, DrawsOnlyTheRectanglePartInsideTheGrid) {
         {{5, 5, 20, 6}, 10},        // past index 9: x 5..9, y 5..6
         {{-30, -1, 1, 0}, 2},       // before index 0: x 0..1, y 0
         {{1e12, 0, 2e12, 9}, 0},    // far outside, and no long loop
+        {{-1e300, 0, 5, 0}, 6},     // x 0..5: no endless loop where a step of 1 is lost
         {{2.5, 3.5, 3.4, 4.4}, 1},  // fractional corners round half to even: (2, 4)
     };
     for (const auto& c : cases) {
