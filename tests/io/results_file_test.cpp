@@ -1,0 +1,172 @@
+#include "io/results_file.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/error.h"
+#include "test_files.h"
+
+namespace tower {
+namespace {
+
+using test_files::ReadText;
+using test_files::TempDir;
+using test_files::WriteText;
+using ::testing::HasSubstr;
+
+TEST(ResultsFile, HeaderLineIs212Characters) {
+    EXPECT_EQ(kResultsHeader.size(), 212u);
+    EXPECT_TRUE(kResultsHeader.starts_with("FileNumber ,ThetaX, ThetaY,  Volume ,"));
+    EXPECT_TRUE(kResultsHeader.ends_with(", HeightWidthRatio, RMS_Roughness"));
+}
+
+TEST(ResultsFile, SaveAsEmptiesAnExistingFileToTheHeader) {
+    TempDir dir;
+    const std::string path = dir.file("results.dat");
+    WriteText(path, "old header\r\n 1 , 2 ,\r\n");
+    WriteResultsHeader(path);
+    EXPECT_EQ(ReadText(path), std::string(kResultsHeader) + "\r\n");
+}
+
+TEST(ResultsFile, RowsAreAppendedAndAMissingFileIsCreatedWithoutHeader) {
+    TempDir dir;
+    const std::string path = dir.file("results.dat");
+    ResultsRow row;
+    row.fileNumber = 12;
+    AppendResultsRow(path, row);
+    row.fileNumber = 13;
+    AppendResultsRow(path, row);
+    EXPECT_EQ(ReadText(path), " 12 ,," + std::string(8, ' ') + ",,,,,,,," + std::string(6, ' ') +
+                                  ",,,\r\n 13 ,," + std::string(8, ' ') + ",,,,,,,," +
+                                  std::string(6, ' ') + ",,,\r\n");
+}
+
+TEST(ResultsFile, AppendErrorsNameTheFile) {
+    TempDir dir;
+    const std::string missingFolder = dir.file("none/results.dat");
+    EXPECT_THAT([&] { AppendResultsRow(missingFolder, ResultsRow{}); },
+                ::testing::ThrowsMessage<Error>(HasSubstr(missingFolder)));
+    if (::access("/dev/full", W_OK) == 0) {
+        EXPECT_THAT([&] { AppendResultsRow("/dev/full", ResultsRow{}); },
+                    ::testing::ThrowsMessage<Error>(HasSubstr("/dev/full: No space left")));
+    }
+}
+
+TEST(ResultsRowText, PrintLayout) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ResultsRow full{1, 0.5, -0.25, 2, 10, 0.03, 0.04, -5, 66.5, 8E-4, 0.04, 0.02, 2, 1.5E+20};
+    ResultsRow worked = full;
+    worked.fileNumber = 5;
+    worked.thetaX = 1.25;
+    ResultsRow noTilt = full;
+    noTilt.thetaX.reset();
+    noTilt.thetaY = 0;
+    ResultsRow atBoundary = full;  // " 5 , 1.23456 ," is exactly 14 characters
+    atBoundary.fileNumber = 5;
+    atBoundary.thetaX = 1.23456;
+    ResultsRow noPercentages = full;
+    noPercentages.volumeIncrease.reset();
+    noPercentages.heightIncrease = nan;
+
+    struct Case {
+        const char* name;
+        ResultsRow row;
+        std::string text;
+    };
+    const std::string middle = "-0.25 , 2 , 10 , 0.03 , 0.04 ,-5 , 66.5 , 0.0008 ,";
+    const std::string tail = " 0.04 , 0.02 , 2 , 1.5E+20 \r\n";
+    auto blanks = [](std::size_t k) { return std::string(k, ' '); };
+    const Case cases[] = {
+        {"full", full, " 1 , 0.5 ," + blanks(4) + middle + blanks(6) + tail},
+        {"worked", worked, " 5 , 1.25 ," + blanks(3) + middle + blanks(6) + tail},
+        {"no tilt stage", noTilt,
+         " 1 ,," + blanks(9) + " 0 , 2 , 10 , 0.03 , 0.04 ,-5 , 66.5 , 0.0008 ," + blanks(9) +
+             tail},
+        {"already at a zone start", atBoundary, " 5 , 1.23456 ," + middle + blanks(6) + tail},
+        {"empty percentages", noPercentages,
+         " 1 , 0.5 ," + blanks(4) + "-0.25 , 2 ,, 0.03 , 0.04 ,, 66.5 , 0.0008 ," + blanks(13) +
+             tail},
+    };
+    // The worked layout: eleven characters, three blanks, ThetaY's minus sign in column 15.
+    EXPECT_EQ(ResultsRowText(worked).substr(0, 15), " 5 , 1.25 ,   -");
+    for (const Case& c : cases) {
+        const std::string line = ResultsRowText(c.row);
+        EXPECT_EQ(line, c.text) << c.name;
+    }
+}
+
+TEST(MakeResultsRow, ScalesAndComparesWithImageZero) {
+    ResultsReference reference;
+    RawMeasurements raw;
+    raw.index = 0;
+    raw.thetaX = 0.5;
+    raw.thetaY = -0.25;
+    raw.volume = 2E12;
+    raw.averageHeight = 400;
+    raw.heightFromBottom = 500;
+    raw.width = 400;
+    raw.length = 200;
+    raw.rmsRoughness = 1.5;
+
+    const ResultsRow first = MakeResultsRow(raw, reference);
+    EXPECT_EQ(first.fileNumber, 0);
+    EXPECT_EQ(first.thetaX, 0.5);
+    EXPECT_EQ(first.thetaY, -0.25);
+    EXPECT_EQ(first.volume, 2);
+    EXPECT_EQ(first.volumeIncrease, 0);
+    EXPECT_EQ(first.averageHeight, 0.04);
+    EXPECT_EQ(first.heightFromBottom, 0.05);
+    EXPECT_EQ(first.heightIncrease, 0);
+    EXPECT_EQ(first.areaFromVolume, (2E12 / 400) / 1E8);
+    EXPECT_EQ(first.areaHalfMax, 8E-4);
+    EXPECT_EQ(first.averageWidth, 0.04);
+    EXPECT_EQ(first.averageLength, 0.02);
+    EXPECT_EQ(first.heightWidthRatio, 2);
+    EXPECT_EQ(first.rmsRoughness, 1.5);
+    EXPECT_EQ(reference.volume, 2);
+    EXPECT_EQ(reference.height, 0.04);
+
+    raw.index = 1;
+    raw.volume = 3E12;
+    raw.averageHeight = 300;
+    const ResultsRow second = MakeResultsRow(raw, reference);
+    EXPECT_EQ(second.volumeIncrease, 100 * (3.0 - 2) / 2);
+    EXPECT_EQ(second.heightIncrease, 100 * (0.03 - 0.04) / 0.04);
+    EXPECT_EQ(reference.volume, 2);  // only image 0 sets it
+}
+
+TEST(MakeResultsRow, ZeroDivisorsAndMissingReferenceGiveEmptyColumns) {
+    // A run that did not start at image 0, with a zero height and length.
+    ResultsReference reference;
+    RawMeasurements raw;
+    raw.index = 3;
+    raw.volume = 2E12;
+    raw.averageHeight = 0;
+    raw.width = 400;
+    raw.length = 0;
+    const ResultsRow row = MakeResultsRow(raw, reference);
+    EXPECT_FALSE(row.thetaX);
+    EXPECT_EQ(row.thetaY, 0);
+    EXPECT_FALSE(row.volumeIncrease);
+    EXPECT_FALSE(row.heightIncrease);
+    EXPECT_FALSE(row.areaFromVolume);
+    EXPECT_FALSE(row.heightWidthRatio);
+    EXPECT_EQ(row.areaHalfMax, 0);
+    EXPECT_FALSE(reference.volume);
+
+    // Image 0 with zero volume and height: its own percentages are empty too.
+    raw.index = 0;
+    raw.volume = 0;
+    const ResultsRow zero = MakeResultsRow(raw, reference);
+    EXPECT_FALSE(zero.volumeIncrease);
+    EXPECT_FALSE(zero.heightIncrease);
+    EXPECT_EQ(ResultsRowText(zero).substr(0, 4), " 0 ,");
+}
+
+}  // namespace
+}  // namespace tower
