@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/number_text.h"
 #include "core/rounding.h"
@@ -146,7 +147,8 @@ std::vector<std::string> WriteSampleSeries(const std::string& dir, std::string_v
                                            const SampleSeriesOptions& options) {
     std::vector<std::string> paths;
     for (int index = 0; index < options.count; ++index) {
-        std::string path = ImageFileName(dir + "/" + std::string(baseName), index, extension);
+        std::string path =
+            ImageFileName((std::filesystem::path(dir) / baseName).string(), index, extension);
         const std::string text = SampleImageText(options, index);
         WriteFileAtomically(path, [&text](FileWriter& out) { out.write(text); });
         paths.push_back(std::move(path));
