@@ -1,0 +1,168 @@
+#include "levelling/paraboloid.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "core/error.h"
+#include "levelling/extremes.h"
+#include "levelling/weight_masks.h"
+
+namespace tower {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr int kN = 256;
+
+HeightMatrix Bowl(int n, const ParaboloidCoefficients& p) {
+    HeightMatrix z(n);
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            z(x, y) = p.a * (x - p.x0) * (x - p.x0) + p.b * (y - p.y0) * (y - p.y0) + p.c;
+        }
+    }
+    return z;
+}
+
+WeightMatrix ReferenceBands(int n) {
+    WeightMatrix w;
+    BuildLineWeight({10, 40, 180, 230}, n, w);
+    return w;
+}
+
+// The flattening as separate steps: model, lowering loop, slope correction.
+Extremes StepByStep(const HeightMatrix& t, const ParaboloidCoefficients& p, double scan,
+                    HeightMatrix& model, HeightMatrix& flattened) {
+    BuildParaboloidModel(p, t.size(), model);
+    double r = -1;
+    while (r < 0) {
+        r = MinResidual(t, model);
+        if (r < 0) LowerModel(model, r);
+    }
+    CorrectForSlope(t, model, p, SlopeFactorsOf(p, t.size(), scan), flattened);
+    return FindExtremes(flattened);
+}
+
+TEST(FitParaboloid, RecoversAnExactBowlThatNeedsNoLowering) {
+    const ParaboloidCoefficients truth{2, 3, 7, 100, 50};
+    const HeightMatrix t = Bowl(kN, truth);
+    const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
+    EXPECT_NEAR(p.a, 2, 1e-9);
+    EXPECT_NEAR(p.b, 3, 1e-9);
+    EXPECT_NEAR(p.c, 7, 1e-4);
+    EXPECT_NEAR(p.x0, 100, 1e-7);
+    EXPECT_NEAR(p.y0, 50, 1e-7);
+
+    const double scan = 1000;
+    HeightMatrix model, flattened;
+    LowerAndFlatten(t, p, scan, model, flattened);
+    const SlopeFactors g = SlopeFactorsOf(p, kN, scan);
+    for (int x : {0, 100, 255}) {
+        for (int y : {0, 50, 255}) {
+            const double u = (x - 100) * g.gx, v = (y - 50) * g.gy;
+            EXPECT_NEAR(flattened(x, y), 7 / std::sqrt(u * u + v * v + 1), 1e-3) << x << "," << y;
+        }
+    }
+    EXPECT_NEAR(flattened(100, 50), 7, 1e-3);
+}
+
+TEST(LowerAndFlatten, LowersUntilTheModelTouchesTheData) {
+    const ParaboloidCoefficients truth{0.01, 0.02, 7, 120, 90};
+    HeightMatrix t = Bowl(kN, truth);
+    t(150, 100) -= 12;  // an unweighted pit 5 below the unlowered model
+    const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
+    HeightMatrix model, flattened;
+    LowerAndFlatten(t, p, 1000, model, flattened);
+    EXPECT_NEAR(model(0, 0), 0.01 * 120 * 120 + 0.02 * 90 * 90 - 5, 1e-6);
+    EXPECT_EQ(flattened(150, 100), 0);
+    for (double v : flattened.values()) ASSERT_GE(v, 0);
+}
+
+TEST(LowerAndFlatten, MergedPassesEqualTheSeparateStepsBitForBit) {
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0, 0.7);
+    struct Case {
+        const char* name;
+        ParaboloidCoefficients bowl;
+        double scan;
+    };
+    const Case cases[] = {
+        {"bowl needing lowering", {0.003, 0.001, 20, 140, 60}, 4000},
+        {"dome", {-0.002, -0.004, 300, 90, 170}, 20000},
+        {"huge scan size", {0.003, 0.002, 5, 128, 128}, 1e12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeightMatrix t = Bowl(kN, c.bowl);
+        for (double& v : t.values()) v += noise(rng);
+        const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
+        HeightMatrix m1, f1, m2(kN, 5.0), f2(kN, 5.0);
+        const Extremes e1 = StepByStep(t, p, c.scan, m1, f1);
+        const Extremes e2 = LowerAndFlatten(t, p, c.scan, m2, f2);
+        EXPECT_EQ(e1, e2);
+        EXPECT_TRUE(m1 == m2);
+        EXPECT_TRUE(f1 == f2);
+        if (c.scan > 1e9) {
+            for (int i : {0, 1000, 40000}) {
+                EXPECT_NEAR(f2.values()[i], t.values()[i] - m2.values()[i], 1e-9);
+            }
+        }
+    }
+}
+
+TEST(LowerAndFlatten, BowlUnderATowerIsRemovedToWithinTheNoise) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> noise(0, 1);
+    HeightMatrix t = Bowl(kN, {0.004, 0.006, -20, 110, 140});
+    for (double& v : t.values()) v += noise(rng);
+    for (int x = 100; x < 160; ++x) {
+        for (int y = 100; y < 160; ++y) t(x, y) += 40;  // the tower, between the bands
+    }
+    const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
+    HeightMatrix model, flattened;
+    LowerAndFlatten(t, p, 5000, model, flattened);
+    for (int x = 0; x < kN; ++x) {
+        for (int y : {20, 200}) ASSERT_LT(flattened(x, y), 1.2) << x;
+    }
+    EXPECT_NEAR(flattened(130, 130), 40.5, 1.2);
+}
+
+TEST(MinResidual, StartsAtTenThousand) {
+    const HeightMatrix a = Bowl(16, {1, 2, 3, 4, 5});
+    EXPECT_EQ(MinResidual(a, a), 0);
+    HeightMatrix high = a;
+    for (double& v : high.values()) v += 20000;
+    EXPECT_EQ(MinResidual(high, a), 10000);
+}
+
+TEST(FitParaboloid, TooFewWeightedRowsOrAZeroSystemIsAnError) {
+    const HeightMatrix t = Bowl(kN, {1, 1, 0, 10, 10});
+    struct Case {
+        const char* name;
+        LineRows rows;
+    };
+    const Case cases[] = {
+        {"two rows", {10, 12, 20, 22}},
+        {"no rows", {12, 10, 22, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WeightMatrix w;
+        BuildLineWeight(c.rows, kN, w);
+        try {
+            FitParaboloid(t, w);
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(),
+                        HasSubstr("paraboloid over the reference lines cannot be fitted"));
+            EXPECT_THAT(e.what(), HasSubstr("at least three rows"));
+        }
+    }
+    EXPECT_THROW(SlopeFactorsOf({}, kN, -1), Error);
+}
+
+}  // namespace
+}  // namespace tower
