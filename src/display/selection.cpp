@@ -171,7 +171,8 @@ void PlaceRoughnessCorners(std::string_view corner, double cx, double cy, int32_
     area.corner[3] = last;
 }
 
-void RoughnessBox(SelectionHost& host, double index, const RectangleCheck& check) {
+std::optional<std::string> RoughnessBox(SelectionHost& host, double index,
+                                        const RectangleCheck& check) {
     SelectionState& s = host.selection();
     s.MouseReleased = false;
     s.LineMode = false;
@@ -180,8 +181,9 @@ void RoughnessBox(SelectionHost& host, double index, const RectangleCheck& check
         s.RmsAreaWidth = toInt32(std::fabs(double{s.StartX} - double{s.EndX}), "RmsAreaWidth");
         s.RmsAreaHeight = std::fabs(double{s.StartY} - static_cast<double>(s.EndY));
         s.BoxCorners = RectangleFromSelection(s);
-        if (auto corner = host.chooseCorner()) s.CornerChoice = *corner;
-        return;
+        std::optional<std::string> corner = host.chooseCorner();
+        if (corner) s.CornerChoice = *corner;
+        return corner;
     }
 
     host.ask(RoughnessClickPrompt(s.CornerChoice), kSelectAreaTitle, Buttons::OkCancel);
@@ -212,6 +214,7 @@ void RoughnessBox(SelectionHost& host, double index, const RectangleCheck& check
         }
         break;
     }
+    return std::nullopt;
 }
 
 }  // namespace tower

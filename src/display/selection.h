@@ -71,8 +71,9 @@ void Box2(SelectionHost& host, const RectangleCheck& check = {});
 // RmsAreaWidth / RmsAreaHeight) and then chooses the reference corner; on any
 // other index a click places an area of that size with the clicked point as
 // its CornerChoice corner (an empty CornerChoice leaves corners 0 and 3 as
-// they were).
-void RoughnessBox(SelectionHost& host, double index, const RectangleCheck& check = {});
+// they were). Returns the corner chosen with "Apply" on index 0, else nothing.
+std::optional<std::string> RoughnessBox(SelectionHost& host, double index,
+                                        const RectangleCheck& check = {});
 
 // Corners 0 and 3 of `area` placed against a click at (cx, cy) for `corner`;
 // any other corner text leaves `area` unchanged.

@@ -1,0 +1,107 @@
+#include "app/selection_checks.h"
+
+#include <cstdint>
+
+#include "core/number_text.h"
+#include "core/rounding.h"
+
+namespace tower {
+
+namespace {
+
+constexpr long long kMaxCountedPoints = 32767;  // the measurements count in 16 bits
+
+struct IndexBox {
+    double x0, y0, x1, y1;
+};
+
+IndexBox Indices(const SelectionRectangle& r) {
+    return {roundHalfEven(r.corner[0].x), roundHalfEven(r.corner[0].y),
+            roundHalfEven(r.corner[3].x), roundHalfEven(r.corner[3].y)};
+}
+
+std::string PointText(double x, double y) {
+    return "(" + NumberText(x) + ", " + NumberText(y) + ")";
+}
+
+}  // namespace
+
+std::optional<std::string> CheckInsideGrid(const SelectionRectangle& r, int n) {
+    const IndexBox b = Indices(r);
+    auto inside = [n](double v) { return v >= 0 && v <= n - 1; };
+    for (auto [x, y] : {std::pair{b.x0, b.y0}, std::pair{b.x1, b.y1}}) {
+        if (!inside(x) || !inside(y)) {
+            return "The rectangle reaches outside the image at " + PointText(x, y) +
+                   ": grid indices run from 0 to " + std::to_string(n - 1) + ". Draw it again.";
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckTowerAgain(const SelectionRectangle& r, int n) {
+    if (auto outside = CheckInsideGrid(r, n)) return outside;
+    const IndexBox b = Indices(r);
+    if (b.x1 - b.x0 < 2 || b.y1 - b.y0 < 2) {
+        return "The second tower rectangle must be drawn right and down and span at least 3 grid "
+               "points across and down, for the plane through the tower top. Draw it again.";
+    }
+    const double points = (b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
+    if (points > kMaxCountedPoints) {
+        return "The second tower rectangle holds " + NumberText(points) +
+               " grid points; at most 32767 can be averaged. Draw it again.";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckRoughnessArea(const SelectionRectangle& r, int n) {
+    if (auto outside = CheckInsideGrid(r, n)) return outside;
+    const IndexBox b = Indices(r);
+    const double points = b.x1 < b.x0 || b.y1 < b.y0 ? 0 : (b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
+    if (points < 2) {
+        return "The roughness area must be drawn right and down and hold at least 2 grid points. "
+               "Select it again.";
+    }
+    if (points > kMaxCountedPoints) {
+        return "The roughness area holds " + NumberText(points) +
+               " grid points; at most 32767 can be used. Select it again.";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckLineWeight(const WeightMatrix& lineWeight) {
+    // The mask is the same in every column: count the weighted rows of one.
+    int rows = 0;
+    if (!lineWeight.empty()) {
+        for (int16_t w : lineWeight.column(0)) rows += w != 0;
+    }
+    if (rows >= 3) return std::nullopt;
+    return "The reference lines leave " + std::to_string(rows) +
+           " grid rows strictly between line 1 and line 2 or between line 3 and line 4; the "
+           "levelling fits need at least 3. Place all four lines again.";
+}
+
+std::optional<std::string> CheckLowAreaWeight(const WeightMatrix& lowAreaWeight) {
+    // Collinear unless some weighted point lies off the line through the first
+    // two distinct weighted points.
+    const int n = lowAreaWeight.size();
+    bool haveFirst = false, haveSecond = false;
+    long long ax = 0, ay = 0, bx = 0, by = 0;
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            if (lowAreaWeight(x, y) == 0) continue;
+            if (!haveFirst) {
+                ax = x, ay = y, haveFirst = true;
+            } else if (!haveSecond) {
+                bx = x, by = y, haveSecond = true;
+            } else if ((bx - ax) * (y - ay) - (by - ay) * (x - ax) != 0) {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::string(
+        "The two low areas weight too few grid points for the bottom plane (their points lie on "
+        "one straight line, or there are none: draw each area right and down around several "
+        "rows and columns). Draw the second low area again.");
+}
+
+}  // namespace tower

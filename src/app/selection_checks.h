@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/grid.h"
+#include "core/selection_rectangle.h"
+
+namespace tower {
+
+// Checks on confirmed selections. Each returns the reason, for the user, why
+// a later step could not use the selection, or nothing when it can. Corner
+// coordinates count as grid indices rounded half to even, as the measurements
+// use them.
+
+// Corners 0 and 3 lie on the n x n grid.
+std::optional<std::string> CheckInsideGrid(const SelectionRectangle& r, int n);
+
+// The second tower rectangle: on the grid, drawn right and down, at least 3
+// points across and down (the top plane needs two steps each way) and at most
+// 32767 points (the averages count points in 16 bits).
+std::optional<std::string> CheckTowerAgain(const SelectionRectangle& r, int n);
+
+// The roughness area: on the grid, drawn right and down (or a line), from 2 to
+// 32767 points (a standard deviation needs two).
+std::optional<std::string> CheckRoughnessArea(const SelectionRectangle& r, int n);
+
+// The line weight carries the tilt plane and the paraboloid: at least three
+// weighted rows.
+std::optional<std::string> CheckLineWeight(const WeightMatrix& lineWeight);
+
+// The low-area weight carries the bottom plane: its points do not all lie on
+// one straight line.
+std::optional<std::string> CheckLowAreaWeight(const WeightMatrix& lowAreaWeight);
+
+}  // namespace tower
