@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/main_window_state.h"
+#include "app/run_host.h"
+#include "io/session_file.h"
+
+namespace tower {
+
+// A drawing surface that draws nothing, for canvases no one looks at.
+class BlankCanvas final : public Canvas {
+public:
+    BlankCanvas(double width, double height) : width_(width), height_(height) {}
+    double width() const override { return width_; }
+    double height() const override { return height_; }
+    void clear() override {}
+    void setLineWidth(double) override {}
+    void setFillColour(Rgb) override {}
+    void fillCircle(double, double, double, Rgb) override {}
+    void line(double, double, double, double, Rgb) override {}
+    void point(double, double, Rgb) override {}
+
+private:
+    double width_, height_;
+};
+
+// Runs a recorded session without a window: each prompt of the run names the
+// selection it wants, and the following wait plays the recorded points as a
+// press, a move and a release through the same mouse handlers the window
+// uses. Every confirmation is answered Yes; "Skip image?" and the reference
+// corner come from the session. A selection the session lacks, or one the run
+// refuses, is an Error naming the session field (the run adds the index).
+class ReplayHost final : public RunHost {
+public:
+    // `map` is the height-map canvas, as large as the session's canvas.
+    // `draw` ticks the window's default drawing switches; without it the run
+    // draws nothing that no one would see.
+    ReplayHost(const Session& session, MainWindowState& state, Canvas& map, bool draw);
+
+    // Called when an image's drawing is complete: when the next image starts
+    // and, for the last one, from finish().
+    std::function<void(double index)> onImageDrawn;
+    // Reports the last image to onImageDrawn once the run has ended.
+    void finish();
+
+    void processEvents() override {}
+    SelectionState& selection() override { return state_.selection; }
+    Canvas& map() override { return map_; }
+    LineOverlays& overlays() override { return overlays_; }
+    Answer ask(std::string_view text, std::string_view title, Buttons buttons) override;
+    void waitForMouseRelease() override;
+    std::optional<std::string> chooseCorner() override;
+    void refuseSelection(std::string_view reason) override;
+
+    void setCaption(std::string_view) override {}
+    void setStatus(std::string_view) override {}
+    Canvas& canvas(CanvasId id) override;
+    TextLabel& label(LabelId id) override;
+    SettingsText settingsText() const override;
+    HeaderLayout layout() const override { return session_.settings.layout; }
+    bool isTicked(Switch which) const override;
+
+private:
+    class IndexLabel;
+    void startImage(double index);
+    const SessionImage& current() const;
+    [[noreturn]] void missing(const std::string& field) const;
+    void drag(const std::array<double, 4>& points);
+
+    const Session& session_;
+    MainWindowState& state_;
+    Canvas& map_;
+    bool draw_;
+    BlankCanvas bar_;
+    BlankCanvas graph_;
+    OverlaySet overlays_;
+    std::map<LabelId, std::unique_ptr<TextLabel>> labels_;
+    StageSwitches switches_;
+
+    std::optional<double> loopIndex_;  // the index the run is at
+    std::size_t next_ = 0;             // the next session entry
+    const SessionImage* image_ = nullptr;
+    std::string field_;  // what the next wait replays
+    std::function<void()> gesture_;
+    int lowAreas_ = 0, towers_ = 0;
+};
+
+// Everything a headless replay needs besides the session: paths resolved
+// against the session's folder. Fills `state` as "Load File" and "Save As"
+// would (without writing the header). `results` overrides the session's.
+void PrepareReplayState(const Session& session, const std::string& sessionPath,
+                        const std::optional<std::string>& results, MainWindowState& state);
+
+}  // namespace tower
