@@ -1,7 +1,7 @@
 #include "convert/stand_in_scan_program.h"
 
 #include <array>
-#include <charconv>
+#include <cstring>
 
 #include "core/error.h"
 #include "io/atomic_file.h"
@@ -41,6 +41,37 @@ bool EndsWithStpExtension(std::string_view path) {
            (ext[3] | 0x20) == 'p';
 }
 
+// Writes `v` in decimal without leading zeros; the export's data section is
+// mostly this, so it avoids a general conversion per value.
+char* WriteDecimal(char* out, uint16_t v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const auto pair = [&](unsigned p) {
+        std::memcpy(out, kPairs + 2 * p, 2);
+        out += 2;
+    };
+    unsigned x = v;
+    if (x >= 10000) {
+        *out++ = static_cast<char>('0' + x / 10000);
+        x %= 10000;
+        pair(x / 100);
+        pair(x % 100);
+    } else if (x >= 1000) {
+        pair(x / 100);
+        pair(x % 100);
+    } else if (x >= 100) {
+        *out++ = static_cast<char>('0' + x / 100);
+        pair(x % 100);
+    } else if (x >= 10) {
+        pair(x);
+    } else {
+        *out++ = static_cast<char>('0' + x);
+    }
+    return out;
+}
+
 }  // namespace
 
 void FormatAsciiExport(const StpImage& image, std::string& text) {
@@ -71,14 +102,16 @@ void FormatAsciiExport(const StpImage& image, std::string& text) {
         }
     }
 
-    // Up to five digits and CR LF per value.
-    text.reserve(text.size() + image.values.size() * 7);
-    char digits[8];
+    // Up to five digits and CR LF per value, written in place.
+    const std::size_t headerSize = text.size();
+    text.resize(headerSize + image.values.size() * 7);
+    char* out = text.data() + headerSize;
     for (const uint16_t v : image.values) {
-        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        text.append(digits, end);
-        text += "\r\n";
+        out = WriteDecimal(out, v);
+        *out++ = '\r';
+        *out++ = '\n';
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
 }
 
 std::string AsciiExportPath(const std::string& stpPath) {

@@ -52,7 +52,7 @@ TEST(StpExport, FourByFourReadsBackAsTheStpHeightsInFileOrder) {
     topo.lengthX = 2500;
     topo.servoRange = 0.75;
     // Distinct values, including both ends of the 16-bit range.
-    topo.values = {0, 1, 2, 3, 100, 200, 300, 400, 65535, 32768, 32767, 5, 7, 11, 13, 17};
+    topo.values = {0, 1, 2, 3, 100, 200, 300, 4096, 65535, 32768, 32767, 5, 7, 11, 13, 17};
     scan.buffers = {topo};
     const std::string path = dir.file("scan000.STP");
     WriteStpFile(path, scan);
