@@ -147,6 +147,21 @@ bool IsBlank(char c) {
 // The number of one data item: blanks around it allowed, empty gives 0.
 // Returns false when the item is anything but one number.
 bool ParseItem(std::string_view item, double& value) {
+    // The exports hold plain whole numbers: up to 15 digits convert exactly
+    // without the general parser.
+    if (!item.empty() && item.size() <= 15) {
+        uint64_t whole = 0;
+        std::size_t i = 0;
+        for (; i < item.size(); ++i) {
+            const unsigned digit = static_cast<unsigned char>(item[i]) - unsigned{'0'};
+            if (digit > 9) break;
+            whole = whole * 10 + digit;
+        }
+        if (i == item.size()) {
+            value = static_cast<double>(whole);
+            return true;
+        }
+    }
     while (!item.empty() && IsBlank(item.front())) item.remove_prefix(1);
     while (!item.empty() && IsBlank(item.back())) item.remove_suffix(1);
     if (item.empty()) {
@@ -169,6 +184,49 @@ bool ParseItem(std::string_view item, double& value) {
     if (negative) value = -value;
     return true;
 }
+
+// Collects the values of a few consecutive groups (y) in file order and
+// stores them into the grid a cache line at a time: the file runs x fastest
+// while the grid keeps y contiguous, so storing value by value would touch a
+// new cache line (and page, for large N) on every value.
+class GridFiller {
+public:
+    static constexpr int kGroups = 32;  // 8 doubles: one cache line per x
+
+    GridFiller(HeightMatrix& heights, int n) : cells_(heights.values().data()), n_(n) {
+        thread_local std::vector<double> staging;
+        staging.resize(static_cast<std::size_t>(kGroups) * n);
+        stage_ = staging.data();
+    }
+
+    void add(double z) {
+        stage_[static_cast<std::size_t>(y_ - y0_) * n_ + x_] = z;
+        if (++x_ == n_) {
+            x_ = 0;
+            if (++y_ - y0_ == kGroups) flush();
+        }
+    }
+
+    // Stores what is staged; cells not reached keep their 0.
+    void flush() {
+        const int fullGroups = y_ - y0_;
+        for (int x = 0; x < n_; ++x) {
+            double* column = cells_ + static_cast<std::size_t>(x) * n_ + y0_;
+            const int groups = fullGroups + (x < x_ ? 1 : 0);
+            for (int g = 0; g < groups; ++g)
+                column[g] = stage_[static_cast<std::size_t>(g) * n_ + x];
+        }
+        y0_ = y_;
+    }
+
+private:
+    double* cells_;
+    double* stage_;
+    int n_;
+    int x_ = 0;
+    int y_ = 0;
+    int y0_ = 0;  // first group staged
+};
 
 [[noreturn]] void BadItem(const std::string& path, long long line, std::string_view item) {
     constexpr std::size_t kShown = 40;
@@ -214,13 +272,11 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
     }
     LineReader reader(path);  // opens before the grid is touched
     heights.reset(n, 0.0);
-    double* const cells = heights.values().data();
+    GridFiller filler(heights, n);
 
     const HeaderLines lines = HeaderLinesOf(layout);
     const long long lastData = lines.last + static_cast<long long>(n) * n;
     ImageInfo info{0, 0, 0, 100000000};
-    int x = 0;
-    int y = 0;
 
     // L counts steps: one line per header step, one item per data step.
     // `rest` is what follows a comma on the current data line.
@@ -241,7 +297,7 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
             double raw;
             if (!ParseItem(item, raw)) BadItem(path, reader.lineNumber(), item);
             const double z = ((raw / 65536) * 2) * carry.heightFactor2 * carry.heightFactor1;
-            cells[static_cast<std::size_t>(x) * n + y] = z;
+            filler.add(z);
             if (z > info.inputMaximum) info.inputMaximum = z;
             if (z < info.inputMinimum) {
                 const double rounded = roundHalfEven(z);
@@ -250,10 +306,6 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
                                 " is out of range");
                 }
                 info.inputMinimum = static_cast<int32_t>(rounded);
-            }
-            if (++x == n) {
-                x = 0;
-                ++y;
             }
         } else if (L == lines.heightFactor1 || L == lines.scanSize || L == lines.heightFactor2) {
             reader.next(line);
@@ -269,6 +321,7 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
         }
     }
 
+    filler.flush();
     info.scanSize = carry.scanSize;
     info.pixelSize = carry.scanSize / n;
     return info;
