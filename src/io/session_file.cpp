@@ -234,7 +234,7 @@ Session ParseSession(const std::string& text, const std::string& source) {
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also numbers too large for a double
         throw Error(source + ": not valid JSON: " + e.what());
     }
     return Reader(source).session(root);
