@@ -3,6 +3,9 @@
 #   ./tower.sh test   install what is missing, build, run every test
 #   ./tower.sh run    install what is missing, build, run the program on the sample series
 #   ./tower.sh build  install what is missing and build
+#   ./tower.sh sanitize   every test once more, built with clang's AddressSanitizer
+#                         and UndefinedBehaviorSanitizer (build-asan/)
+#   ./tower.sh fuzz [SECONDS]   each libFuzzer target for SECONDS (default 60) (build-fuzz/)
 # Environment: BUILD_DIR (default build), TOWER_CMAKE_ARGS (extra configure
 # arguments), CI=true turns warnings into errors.
 set -euo pipefail
@@ -50,11 +53,31 @@ case "$cmd" in
         QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
             ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"
         ;;
+    sanitize)
+        ensure_packages clang libclang-rt-14-dev
+        BUILD_DIR=build-asan
+        export CC=clang CXX=clang++
+        TOWER_CMAKE_ARGS="${TOWER_CMAKE_ARGS:-} -DTOWER_SANITIZE=ON -DTOWER_BUILD_BENCH=OFF"
+        build
+        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+        export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
+        QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+            ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"
+        ;;
+    fuzz)
+        ensure_packages clang libclang-rt-14-dev
+        BUILD_DIR=build-fuzz
+        export CC=clang CXX=clang++
+        TOWER_CMAKE_ARGS="${TOWER_CMAKE_ARGS:-} -DTOWER_FUZZ=ON -DTOWER_BUILD_TESTS=OFF -DTOWER_BUILD_BENCH=OFF -DTOWER_BUILD_GUI=OFF"
+        build
+        fuzz/run.sh "$BUILD_DIR" "${1:-60}"
+        ;;
     run)
         build
         exec "$BUILD_DIR/run-sample" "$@"
         ;;
     *)
-        sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
         ;;
 esac
