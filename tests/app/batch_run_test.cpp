@@ -1,0 +1,294 @@
+#include "app/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include "display/selection.h"
+#include "io/session_file.h"
+#include "run_fixture.h"
+
+namespace tower {
+namespace {
+
+using testing::Click;
+using testing::Drag;
+using testing::RunFixture;
+
+class BatchRunTest : public RunFixture {};
+
+const std::string kConfirm =
+    "ask: Continue with analysis click yes, redraw box click no | Question!!!";
+
+std::vector<std::string> Rectangle(const std::string& prompt) {
+    return {"ask: " + prompt + " | Select Area", "wait", kConfirm};
+}
+
+TEST_F(BatchRunTest, OneAnalysedImageFollowsTheSequenceAndWritesItsRow) {
+    scriptImage(0);
+    BatchRun run(host, state);
+    const RunOutcome outcome = run.run();
+    ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+
+    std::vector<std::string> expected = {"caption: Reading file number 000",
+                                         "caption: Plotting Input Data",
+                                         "ask: Skip image? | Select fourth area"};
+    const char* ordinals[] = {"first", "second", "third", "fourth"};
+    for (int k = 0; k < 4; ++k) {
+        expected.push_back("ask: Select the " + std::string(ordinals[k]) +
+                           " horizontal line | Select Line" + std::to_string(k + 1));
+        expected.push_back("wait");
+    }
+    auto append = [&expected](const std::vector<std::string>& more) {
+        expected.insert(expected.end(), more.begin(), more.end());
+    };
+    append(Rectangle("Select the area where the low area is"));
+    append(Rectangle("Select the area where the low area is"));
+    append({"caption: Image tilted", "caption: Fitting elliptical paraboloid",
+            "caption: Plotting Flattened Data", "caption: Image Flatten",
+            "caption: Re-graphing data"});
+    append(Rectangle("Select the area where the tower is"));
+    append(
+        {"caption: Calculating volume of tower", "caption: Calculating average height of tower"});
+    append(Rectangle("Select the area where the tower is"));
+    append({"caption: Calculating RMS Roughness"});
+    append(Rectangle("Select the area for RMS analysis"));
+    append({"corner", "caption: Calculating average area", "caption: Done!!!"});
+    EXPECT_EQ(host.log, expected);
+
+    const auto rows = resultRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].starts_with(" 0 , 90.")) << rows[0];
+    EXPECT_EQ(host.labelOf(LabelId::LoopIndictor).text, "0");
+    EXPECT_EQ(host.labelOf(LabelId::LastImageAnalyzed).text, "0");
+    EXPECT_EQ(state.selection.CornerChoice, "Top Right");
+    EXPECT_EQ(state.Resolution, kN);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(host.overlaySet().overlay(i).visible);  // reset
+    EXPECT_FALSE(run.running());
+}
+
+TEST_F(BatchRunTest, SkippingEveryImageWritesNoRowAndDescendingStepVisitsThreeTwoOne) {
+    host.settings.IndexStart = "003";
+    host.settings.IndexEnd = "001";
+    host.settings.IndexStep = "-1";
+    host.labelOf(LabelId::LastImageAnalyzed).text = "000";
+    host.answers["Skip image?"] = {Answer::Yes, Answer::Yes, Answer::Yes};
+    const RunOutcome outcome = BatchRun(host, state).run();
+    ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+    EXPECT_EQ(captions(), (std::vector<std::string>{
+                              "Reading file number 003", "Plotting Input Data",
+                              "Reading file number 002", "Plotting Input Data",
+                              "Reading file number 001", "Plotting Input Data", "Done!!!"}));
+    EXPECT_TRUE(resultRows().empty());
+    EXPECT_EQ(host.labelOf(LabelId::LastImageAnalyzed).text, "000");
+    EXPECT_EQ(host.labelOf(LabelId::LoopIndictor).text, "1");
+
+    const Session record = ReadSession(SessionFileNameFor(state.ResultsFileName));
+    ASSERT_EQ(record.images.size(), 3u);
+    EXPECT_EQ(record.images[2].index, 1);
+    EXPECT_TRUE(record.images[2].skip);
+    EXPECT_EQ(record.settings.IndexStep, "-1");
+}
+
+TEST_F(BatchRunTest, FirstIndexBeyondLastRunsNothing) {
+    host.settings.IndexStart = "5";
+    host.settings.IndexEnd = "2";
+    EXPECT_EQ(BatchRun(host, state).run().end, RunEnd::Completed);
+    EXPECT_EQ(host.log, (std::vector<std::string>{"caption: Done!!!"}));
+}
+
+TEST_F(BatchRunTest, PreTiltedStartUsesWholeGridMasksAndWritesEmptyThetaX) {
+    host.tick(Switch::PreTiltedYesNo, true);
+    scriptTowerAndRoughness(0);
+    const RunOutcome outcome = BatchRun(host, state).run();
+    ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+    EXPECT_EQ(count("ask: Select the first horizontal line | Select Line1"), 0);
+    EXPECT_EQ(count("ask: Select the area where the low area is | Select Area"), 0);
+    EXPECT_EQ(count("caption: Fitting elliptical paraboloid"), 1);
+    const auto rows = resultRows();
+    ASSERT_EQ(rows.size(), 1u);
+    // Nothing between the first two commas; ThetaY 0 in the next print zone.
+    EXPECT_TRUE(rows[0].starts_with(" 0 ,,          0 , ")) << rows[0];
+}
+
+TEST_F(BatchRunTest, PreTiltedAndPreFlattenedAsksOnlyTowerAndRoughness) {
+    host.tick(Switch::PreTiltedYesNo, true);
+    host.tick(Switch::PreFlattenYesNo, true);
+    scriptTowerAndRoughness(0);
+    const RunOutcome outcome = BatchRun(host, state).run();
+    ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+    EXPECT_EQ(host.waits, 3);
+    EXPECT_EQ(count("caption: Fitting elliptical paraboloid"), 0);
+    EXPECT_EQ(resultRows().size(), 1u);
+}
+
+TEST_F(BatchRunTest, SwitchTickedDuringAWaitTakesEffectAtItsNextStepAndIsRecorded) {
+    scriptImage(0);
+    host.duringWait[0] = [this] {
+        host.tick(Switch::ShowWeight, true);
+        host.tick(Switch::SaveFlattenData, true);
+    };
+    const RunOutcome outcome = BatchRun(host, state).run();
+    ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+    // The weight mask is drawn right after the four lines.
+    const auto it = std::find(host.log.begin(), host.log.end(), "caption: Plotting Weight Matrix");
+    ASSERT_NE(it, host.log.end());
+    EXPECT_EQ(*(it - 1), "wait");
+    EXPECT_EQ(*(it - 2), "ask: Select the fourth horizontal line | Select Line4");
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "imgFlatten000.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "imgTilted000.dat"));
+
+    const Session record = ReadSession(SessionFileNameFor(state.ResultsFileName));
+    ASSERT_EQ(record.images.size(), 1u);
+    EXPECT_EQ(record.settings.switches.SaveFlattenData, false);
+    StageSwitches changed;
+    changed.SaveFlattenData = true;
+    EXPECT_EQ(record.images[0].settings, changed);
+    EXPECT_EQ(record.images[0].lines, (std::array<double, 4>{5, 17, 47, 59}));
+    EXPECT_EQ(record.images[0].corner, "Top Right");
+}
+
+TEST_F(BatchRunTest, StopDuringAWaitWritesNoRowForThatImage) {
+    host.settings.IndexEnd = "001";
+    scriptImage(0);
+    scriptLines();
+    host.duringWait[12] = [] { throw RunStopped{}; };  // image 1, third line
+    BatchRun run(host, state);
+    const RunOutcome outcome = run.run();
+    EXPECT_EQ(outcome.end, RunEnd::Stopped);
+    EXPECT_EQ(resultRows().size(), 1u);
+    EXPECT_FALSE(run.running());
+    EXPECT_EQ(count("caption: Done!!!"), 0);
+    const Session record = ReadSession(SessionFileNameFor(state.ResultsFileName));
+    ASSERT_EQ(record.images.size(), 1u);  // only the finished image
+}
+
+TEST_F(BatchRunTest, MissingFileEndsTheRunNamingTheImageAndKeepsEarlierRows) {
+    host.settings.IndexEnd = "005";
+    scriptImage(0);
+    host.answers["Skip image?"] = {Answer::No, Answer::Yes, Answer::Yes, Answer::Yes};
+    const RunOutcome outcome = BatchRun(host, state).run();
+    EXPECT_EQ(outcome.end, RunEnd::Failed);
+    EXPECT_TRUE(outcome.message.starts_with("Image 4: ")) << outcome.message;
+    EXPECT_NE(outcome.message.find("img004.dat"), std::string::npos) << outcome.message;
+    EXPECT_EQ(resultRows().size(), 1u);
+    EXPECT_EQ(ReadSession(SessionFileNameFor(state.ResultsFileName)).images.size(), 4u);
+}
+
+TEST_F(BatchRunTest, RunsThatCannotStartAreRefusedBeforeAnything) {
+    host.settings.IndexStep = "0.5";  // rounds to 0
+    RunOutcome outcome = BatchRun(host, state).run();
+    EXPECT_EQ(outcome.end, RunEnd::Refused);
+    EXPECT_NE(outcome.message.find("step"), std::string::npos);
+
+    host.settings.IndexStep = "1";
+    state.ResultsFileName.clear();
+    outcome = BatchRun(host, state).run();
+    EXPECT_EQ(outcome.end, RunEnd::Refused);
+    EXPECT_NE(outcome.message.find("Save As"), std::string::npos);
+    EXPECT_TRUE(host.log.empty());
+}
+
+TEST_F(BatchRunTest, SecondStartDuringARunIsRefused) {
+    scriptImage(0);
+    BatchRun run(host, state);
+    std::optional<RunOutcome> nested;
+    host.duringWait[0] = [&] {
+        EXPECT_TRUE(run.running());
+        nested = run.run();
+    };
+    EXPECT_EQ(run.run().end, RunEnd::Completed);
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->end, RunEnd::Refused);
+    EXPECT_EQ(resultRows().size(), 1u);
+}
+
+// Each unusable selection is refused once, asked again and replaced.
+TEST_F(BatchRunTest, UnusableSelectionsAreRefusedAndAskedAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(RunFixture&)> script;
+        const char* reason;  // a piece of the refusal text
+    };
+    using F = RunFixture;
+    const Case cases[] = {
+        {"lines without three weighted rows",
+         [](F& f) {
+             for (float y : {10.f, 11.f, 30.f, 31.f}) f.host.gestures.push_back(Click(1, y));
+             f.scriptImage(0);
+         },
+         "reference lines"},
+        {"collinear low areas",
+         [](F& f) {
+             f.scriptLines();
+             f.host.gestures.push_back(Drag(5, 5, 5, 5));
+             f.host.gestures.push_back(Drag(44, 47, 46, 60));  // one column: x = 45
+             f.host.gestures.push_back(Drag(44, 47, 59, 59));
+             f.scriptTowerAndRoughness(0);
+         },
+         "low areas"},
+        {"tower outside the grid",
+         [](F& f) {
+             f.scriptLines();
+             f.scriptLowAreas();
+             f.host.gestures.push_back(Drag(20, 20, 64, 44));  // x 64 is past index 63
+             f.scriptTowerAndRoughness(0);
+         },
+         "outside the image"},
+        {"second tower box too narrow",
+         [](F& f) {
+             f.scriptLines();
+             f.scriptLowAreas();
+             f.host.gestures.push_back(Drag(20, 20, 44, 44));
+             f.host.gestures.push_back(Drag(29, 29, 30.5f, 35));  // 30.5 -> 30: one step
+             f.host.gestures.push_back(Drag(29, 29, 35, 35));
+             f.host.gestures.push_back(Drag(5, 45, 15, 55));
+         },
+         "at least 3 grid points"},
+        {"second tower box dragged up and left",
+         [](F& f) {
+             f.scriptLines();
+             f.scriptLowAreas();
+             f.host.gestures.push_back(Drag(20, 20, 44, 44));
+             f.host.gestures.push_back(Drag(35, 35, 29, 29));
+             f.host.gestures.push_back(Drag(29, 29, 35, 35));
+             f.host.gestures.push_back(Drag(5, 45, 15, 55));
+         },
+         "drawn right and down"},
+        {"roughness area of one point",
+         [](F& f) {
+             f.scriptLines();
+             f.scriptLowAreas();
+             f.host.gestures.push_back(Drag(20, 20, 44, 44));
+             f.host.gestures.push_back(Drag(29, 29, 35, 35));
+             f.host.gestures.push_back(Click(5, 45));
+             f.host.gestures.push_back(Drag(5, 45, 15, 55));
+         },
+         "at least 2 grid points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowState fresh;
+        fresh.InputFile = state.InputFile;
+        fresh.input = state.input;
+        fresh.ResultsFileName = state.ResultsFileName;
+        WriteResultsHeader(state.ResultsFileName);
+        state = fresh;
+        host.log.clear();
+        host.gestures.clear();
+        c.script(*this);
+        const RunOutcome outcome = BatchRun(host, state).run();
+        EXPECT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+        int refusals = 0;
+        for (const auto& entry : host.log) {
+            if (entry.starts_with("refuse: ")) {
+                ++refusals;
+                EXPECT_NE(entry.find(c.reason), std::string::npos) << entry;
+            }
+        }
+        EXPECT_EQ(refusals, 1);
+        EXPECT_TRUE(host.gestures.empty());
+        EXPECT_EQ(resultRows().size(), 1u);
+    }
+}
+
+}  // namespace
+}  // namespace tower

@@ -1,0 +1,91 @@
+#pragma once
+
+// A small generated series (N = 64) in a temporary folder, the main-window
+// state pointing at it, and selections that fit its geometry.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/batch_run.h"
+#include "fake_host.h"
+#include "io/results_file.h"
+#include "io/sample_series.h"
+
+namespace tower::testing {
+
+class RunFixture : public ::testing::Test {
+public:
+    static constexpr int kN = 64;
+
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tower_run_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        SampleSeriesOptions options;
+        options.n = kN;
+        options.count = 4;
+        WriteSampleSeries(dir_.string(), "img", ".dat", options);
+        state.InputFile = (dir_ / "img000.dat").string();
+        state.input = SplitInputFileName(state.InputFile);
+        state.ResultsFileName = (dir_ / "results.dat").string();
+        WriteResultsHeader(state.ResultsFileName);
+        host.settings.ImageResolution = "64";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // The gestures of one analysed image, in the order the run asks for them.
+    void scriptLines() {
+        for (float y : {5.f, 17.f, 47.f, 59.f}) host.gestures.push_back(Click(3, y));
+    }
+    void scriptLowAreas() {
+        host.gestures.push_back(Drag(5, 5, 20, 17));
+        host.gestures.push_back(Drag(44, 47, 59, 59));
+    }
+    void scriptTowerAndRoughness(double index) {
+        host.gestures.push_back(Drag(20, 20, 44, 44));
+        host.gestures.push_back(Drag(29, 29, 35, 35));
+        host.gestures.push_back(index == 0 ? Drag(5, 45, 15, 55) : Click(5, 45));
+    }
+    void scriptImage(double index) {
+        scriptLines();
+        scriptLowAreas();
+        scriptTowerAndRoughness(index);
+    }
+
+    std::string results() const { return slurp(state.ResultsFileName); }
+    std::vector<std::string> resultRows() const {
+        std::vector<std::string> rows;
+        std::istringstream in(results());
+        std::string line;
+        std::getline(in, line);  // header
+        while (std::getline(in, line)) rows.push_back(line);
+        return rows;
+    }
+    static std::string slurp(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::vector<std::string> captions() const {
+        std::vector<std::string> out;
+        for (const auto& e : host.log)
+            if (e.starts_with("caption: ")) out.push_back(e.substr(9));
+        return out;
+    }
+    int count(const std::string& entry) const {
+        return static_cast<int>(std::count(host.log.begin(), host.log.end(), entry));
+    }
+
+    std::filesystem::path dir_;
+    MainWindowState state;
+    FakeHost host{state, kN + 1};
+};
+
+}  // namespace tower::testing
