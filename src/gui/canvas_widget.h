@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include "display/canvas.h"
+#include "gui/raster_canvas.h"
+
+namespace tower {
+
+// A picture box of the main window: a RasterCanvas shown scaled to the
+// widget's size with the canvas's own aspect ratio, centred, pixels kept
+// crisp. What is drawn stays in the raster, so the picture comes back whole
+// whenever the widget is repainted.
+//
+// Canvas units: pixel (i, j) of the raster covers i - 0.5 .. i + 0.5 across
+// and j - 0.5 .. j + 0.5 down, so the whole-number units are pixel centres
+// at every widget size.
+class CanvasWidget : public QWidget {
+public:
+    CanvasWidget(int canvasWidth, int canvasHeight, QWidget* parent = nullptr);
+    ~CanvasWidget() override;
+
+    // The drawing surface: draws into the raster and schedules a repaint.
+    Canvas& canvas();
+    const RasterCanvas& raster() const { return raster_; }
+
+    // New canvas size in units, cleared.
+    void resizeCanvas(int canvasWidth, int canvasHeight);
+
+    // Where the raster is shown, in widget coordinates.
+    QRectF imageRect() const;
+    // Widget position (as Qt reports the pointer) to canvas units and back.
+    // A pointer on a screen pixel stands for that pixel's centre.
+    QPointF toCanvas(QPointF widgetPosition) const;
+    QPointF toWidget(QPointF canvasPoint) const;
+    // Screen pixels per canvas unit.
+    double scale() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Drawn over the raster in widget coordinates (line overlays).
+    virtual void paintOver(QPainter& painter);
+
+private:
+    class Surface;
+    void drawn();
+
+    RasterCanvas raster_;
+    std::unique_ptr<Surface> surface_;
+    bool repaintPending_ = false;
+};
+
+}  // namespace tower

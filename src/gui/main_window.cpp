@@ -1,0 +1,445 @@
+#include "gui/main_window.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/error.h"
+#include "display/selection.h"
+#include "gui/canvas_widget.h"
+#include "gui/conversion_window.h"
+#include "gui/corner_window.h"
+#include "gui/index_range_row.h"
+#include "gui/label_text.h"
+#include "gui/map_widget.h"
+#include "gui/message_box.h"
+#include "gui/series_file_name.h"
+#include "io/results_file.h"
+
+namespace tower {
+
+namespace {
+
+const QString kWindowCaption = QStringLiteral("Tower Analysis");
+const QString kDataFilter = QtFilter(QStringLiteral("Data File (*.dat)| *.dat"));
+
+// Nominal canvas sizes in pixels: the map is N + 1 a side for the default N.
+constexpr int kDefaultMapSide = 257;
+constexpr int kContrastWidth = 33, kContrastHeight = 257;
+constexpr int kGraphWidth = 321, kGraphHeight = 113;
+
+QString FromView(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <class W>
+W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* BoldIndicator(const char* name) {
+    auto* label = Named(new QLabel(QStringLiteral("000")), name);
+    QFont font = label->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+// The run's view of the window.
+class ImageFlattening::Host final : public RunHost {
+public:
+    explicit Host(ImageFlattening& window) : w_(window) {}
+
+    // EventPump
+    void processEvents() override {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        throwIfStopped();
+    }
+
+    // SelectionHost
+    SelectionState& selection() override { return w_.state_.selection; }
+    Canvas& map() override { return w_.inputImage_->canvas(); }
+    LineOverlays& overlays() override { return w_.inputImage_->overlays(); }
+
+    Answer ask(std::string_view text, std::string_view title, Buttons buttons) override {
+        const Answer answer = AskInMessageBox(&w_, FromView(text), FromView(title), buttons);
+        throwIfStopped();
+        return answer;
+    }
+
+    void waitForMouseRelease() override {
+        // Sleeps in a nested event loop; the mouse handler or the close of the
+        // window ends it.
+        while (!w_.state_.selection.MouseReleased) {
+            throwIfStopped();
+            QEventLoop loop;
+            w_.waitLoop_ = &loop;
+            const int result = loop.exec();
+            w_.waitLoop_ = nullptr;
+            // -1: the application is quitting and no loop runs any more.
+            if (result == -1) throw RunStopped{};
+        }
+        throwIfStopped();
+    }
+
+    std::optional<std::string> chooseCorner() override {
+        RMSCornerReference window(&w_);
+        window.exec();
+        throwIfStopped();
+        return window.choice();
+    }
+
+    void refuseSelection(std::string_view reason) override {
+        QMessageBox::warning(&w_, kWindowCaption, FromView(reason));
+        throwIfStopped();
+    }
+
+    // RunHost
+    void setCaption(std::string_view text) override { w_.setWindowTitle(FromView(text)); }
+    void setStatus(std::string_view text) override { w_.statusBar()->showMessage(FromView(text)); }
+
+    Canvas& canvas(CanvasId id) override {
+        switch (id) {
+            case CanvasId::InputImage:
+                return w_.inputImage_->canvas();
+            case CanvasId::InputImageContrast:
+                return w_.contrast_->canvas();
+            case CanvasId::VerticalGraph1:
+                return w_.graphs_[0]->canvas();
+            case CanvasId::VerticalGraph2:
+                return w_.graphs_[1]->canvas();
+            case CanvasId::HorizontalGraph1:
+                return w_.graphs_[2]->canvas();
+            case CanvasId::HorizontalGraph2:
+                return w_.graphs_[3]->canvas();
+        }
+        return w_.inputImage_->canvas();
+    }
+
+    TextLabel& label(LabelId id) override { return *w_.labels_.at(static_cast<int>(id)); }
+
+    SettingsText settingsText() const override {
+        return SettingsText{
+            w_.imageResolution_->text().toStdString(), w_.indexStart_->text().toStdString(),
+            w_.indexEnd_->text().toStdString(), w_.indexStep_->text().toStdString()};
+    }
+
+    HeaderLayout layout() const override {
+        return w_.option1419_->isChecked() ? HeaderLayout::PicoScan419 : HeaderLayout::PicoScan50;
+    }
+
+    bool isTicked(Switch which) const override {
+        return w_.switches_.at(static_cast<int>(which))->isChecked();
+    }
+
+private:
+    void throwIfStopped() const {
+        if (w_.stopRequested_) throw RunStopped{};
+    }
+
+    ImageFlattening& w_;
+};
+
+ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(std::move(dialogs)) {
+    if (!dialogs_) dialogs_ = std::make_unique<SystemFileDialogs>();
+    setObjectName(QStringLiteral("ImageFlattening"));
+    setWindowTitle(kWindowCaption);
+    buildControls();
+    buildMenu();
+    statusBar()->showMessage(QStringLiteral("Choose the input series and the results file."));
+    host_ = std::make_unique<Host>(*this);
+    run_ = std::make_unique<BatchRun>(*host_, state_);
+}
+
+ImageFlattening::~ImageFlattening() = default;
+
+void ImageFlattening::buildControls() {
+    auto* central = new QWidget;
+    auto* grid = new QGridLayout(central);
+
+    // Files, index range and run options above the map.
+    auto* top = new QGridLayout;
+    top->addWidget(Named(new QLabel(QStringLiteral("Load Ascii PicoScan file")), "Label1"), 0, 0);
+    inputFile_ = Named(new QLineEdit, "InputFile");
+    top->addWidget(inputFile_, 0, 1);
+    auto* loadData = Named(new QPushButton(QStringLiteral("Load File")), "LoadData");
+    top->addWidget(loadData, 0, 2);
+    connect(loadData, &QPushButton::clicked, this, [this] { this->loadData(); });
+
+    auto* range = new IndexRangeRow;
+    indexStart_ = range->first();
+    indexEnd_ = range->last();
+    indexStep_ = range->step();
+    top->addWidget(range, 1, 0, 1, 3, Qt::AlignLeft);
+
+    top->addWidget(Named(new QLabel(QStringLiteral("Save output information to file")), "Label6"),
+                   2, 0);
+    outputFile_ = Named(new QLineEdit, "OutPutFile");
+    top->addWidget(outputFile_, 2, 1);
+    auto* saveAs = Named(new QPushButton(QStringLiteral("Save As")), "SaveAs");
+    top->addWidget(saveAs, 2, 2);
+    connect(saveAs, &QPushButton::clicked, this, [this] { this->saveAs(); });
+
+    auto makeSwitch = [this](Switch which, const char* name, const char* caption, bool ticked) {
+        auto* box = Named(new QCheckBox(QString::fromLatin1(caption)), name);
+        box->setChecked(ticked);
+        switches_.at(static_cast<int>(which)) = box;
+        return box;
+    };
+    auto* options = new QGridLayout;
+    options->addWidget(
+        makeSwitch(Switch::PreTiltedYesNo, "PreTiltedYesNo", "AFM images are pre-tilted", false), 0,
+        0);
+    options->addWidget(makeSwitch(Switch::PreFlattenYesNo, "PreFlattenYesNo",
+                                  "AFM Images are pre-flattened", false),
+                       1, 0);
+    options->addWidget(
+        makeSwitch(Switch::SaveTiltedData, "SaveTiltedData", "Save tilted data", false), 0, 1);
+    options->addWidget(
+        makeSwitch(Switch::SaveFlattenData, "SaveFlattenData", "Save flatten data", false), 1, 1);
+    option1419_ = Named(new QRadioButton(QStringLiteral("PicoScan 4.19")), "Option1419");
+    auto* option250 = Named(new QRadioButton(QStringLiteral("PicoScan 5.0 (beta)")), "Option250");
+    auto* layouts = new QButtonGroup(this);
+    layouts->addButton(option1419_);
+    layouts->addButton(option250);
+    option1419_->setChecked(true);
+    options->addWidget(option1419_, 0, 2);
+    options->addWidget(option250, 1, 2);
+    options->addWidget(Named(new QLabel(QStringLiteral("ImageResolution")), "dfads"), 0, 3);
+    imageResolution_ = Named(new QLineEdit(QStringLiteral("256")), "ImageResolution");
+    imageResolution_->setMaximumWidth(60);
+    options->addWidget(imageResolution_, 1, 3);
+    options->setColumnStretch(4, 1);
+    top->addLayout(options, 3, 0, 1, 3);
+    top->setColumnStretch(1, 1);
+    grid->addLayout(top, 0, 0, 1, 2);
+
+    // The square map.
+    inputImage_ = Named(new MapWidget(kDefaultMapSide, kDefaultMapSide), "InputImage");
+    inputImage_->setMouseHandler(
+        [this](MapWidget::Mouse kind, QPointF p) { mouseOnMap(static_cast<int>(kind), p); });
+    grid->addWidget(inputImage_, 1, 0);
+
+    // The colour scale with its end values, and the "View" frame beside it.
+    auto* beside = new QHBoxLayout;
+    auto* scale = new QVBoxLayout;
+    contrastMax_ = Named(new QLabel, "InputImageContrastMax");
+    contrastMin_ = Named(new QLabel, "InputImageContrastMin");
+    contrast_ = Named(new CanvasWidget(kContrastWidth, kContrastHeight), "InputImageContrast");
+    contrast_->setMinimumWidth(kContrastWidth);
+    contrast_->setMaximumWidth(2 * kContrastWidth);
+    scale->addWidget(contrastMax_);
+    scale->addWidget(contrast_, 1);
+    scale->addWidget(contrastMin_);
+    beside->addLayout(scale);
+
+    auto* view = Named(new QGroupBox(QStringLiteral("View")), "View");
+    auto* viewLayout = new QVBoxLayout(view);
+    viewLayout->addWidget(
+        makeSwitch(Switch::ShowInputGraph, "ShowInputGraph", "Input graph", true));
+    viewLayout->addWidget(makeSwitch(Switch::ShowWeight, "ShowWeight", "Weight Matrix", false));
+    viewLayout->addWidget(makeSwitch(Switch::ShowWeight2, "ShowWeight2", "Weight2 Matrix", false));
+    viewLayout->addWidget(
+        makeSwitch(Switch::ShowTiltedGraph, "ShowTiltedGraph", "Tilted graph", false));
+    viewLayout->addWidget(
+        makeSwitch(Switch::ShowFlattenedGraph, "ShowFlattenedGraph", "Flattened graph", true));
+    viewLayout->addWidget(makeSwitch(Switch::ShowVGOne, "ShowVGOne", "Vertical graph 1", true));
+    viewLayout->addWidget(makeSwitch(Switch::ShowVGTwo, "ShowVGTwo", "Vertical graph 2", true));
+    viewLayout->addWidget(makeSwitch(Switch::ShowHGOne, "ShowHGOne", "Horizontal graph 1", true));
+    viewLayout->addWidget(makeSwitch(Switch::ShowHGTwo, "ShowHGTwo", "Horizontal graph 2", true));
+    viewLayout->addStretch();
+    beside->addWidget(view, 0, Qt::AlignTop);
+    grid->addLayout(beside, 1, 1);
+
+    // Start and Stop at the bottom left, the indicators under the middle.
+    auto* buttons = new QHBoxLayout;
+    startFitting_ = Named(new QPushButton(QStringLiteral("Start Fitting")), "StartFitting");
+    auto* stopFitting = Named(new QPushButton(QStringLiteral("Stop Fitting")), "StopFitting");
+    buttons->addWidget(startFitting_);
+    buttons->addWidget(stopFitting);
+    buttons->addStretch();
+    grid->addLayout(buttons, 2, 0);
+    connect(startFitting_, &QPushButton::clicked, this, [this] { startFitting(); });
+    connect(stopFitting, &QPushButton::clicked, this, [this] { close(); });
+
+    auto* indicators = new QGridLayout;
+    loopIndicator_ = BoldIndicator("LoopIndictor");
+    lastImage_ = BoldIndicator("LastImageAnalyzed");
+    indicators->addWidget(Named(new QLabel(QStringLiteral("Loop indicator:")), "Label7"), 0, 0);
+    indicators->addWidget(loopIndicator_, 0, 1);
+    indicators->addWidget(Named(new QLabel(QStringLiteral("Last image analyzed")), "Label8"), 1, 0);
+    indicators->addWidget(lastImage_, 1, 1);
+    indicators->setColumnStretch(2, 1);
+    grid->addLayout(indicators, 2, 1);
+
+    // The four graphs in a column at the right, each under its label.
+    auto* graphs = new QVBoxLayout;
+    const char* graphNames[4] = {"VerticalGraph1", "VerticalGraph2", "HorizontalGraph1",
+                                 "HorizontalGraph2"};
+    const char* labelNames[4] = {"Label11", "Label12", "Label13", "Label14"};
+    for (int i = 0; i < 4; ++i) {
+        const QString caption =
+            i < 2 ? QStringLiteral("Vertical Line") : QStringLiteral("Horizontal Line");
+        graphs->addWidget(Named(new QLabel(caption), labelNames[i]));
+        graphs_[i] = Named(new CanvasWidget(kGraphWidth, kGraphHeight), graphNames[i]);
+        graphs->addWidget(graphs_[i], 1);
+    }
+    grid->addLayout(graphs, 0, 2, 3, 1);
+
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(2, 2);
+    grid->setRowStretch(1, 1);
+    setCentralWidget(central);
+
+    labels_[static_cast<int>(LabelId::LoopIndictor)] = std::make_unique<LabelText>(*loopIndicator_);
+    labels_[static_cast<int>(LabelId::LastImageAnalyzed)] =
+        std::make_unique<LabelText>(*lastImage_);
+    labels_[static_cast<int>(LabelId::InputImageContrastMax)] =
+        std::make_unique<LabelText>(*contrastMax_);
+    labels_[static_cast<int>(LabelId::InputImageContrastMin)] =
+        std::make_unique<LabelText>(*contrastMin_);
+}
+
+void ImageFlattening::buildMenu() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("File"));
+    QAction* get = file->addAction(QStringLiteral("Get AFM Images"));
+    get->setObjectName(QStringLiteral("GetAFMImages"));
+    connect(get, &QAction::triggered, this, [this] { openConversionWindow(); });
+}
+
+bool ImageFlattening::running() const {
+    return run_->running();
+}
+
+GetFiles* ImageFlattening::conversionWindow() const {
+    return conversionWindow_.data();
+}
+
+void ImageFlattening::showError(const QString& title, const QString& message) {
+    QMessageBox::critical(this, title, message);
+}
+
+void ImageFlattening::loadData() {
+    const auto path = dialogs_->openFile(this, QStringLiteral("Load File"), kDataFilter);
+    if (!path) return;  // cancelled: nothing changes
+    chooseInputFile(*path);
+}
+
+bool ImageFlattening::chooseInputFile(const QString& path) {
+    if (const auto problem = CheckSeriesFileName(path)) {
+        showError(QStringLiteral("Load File"), *problem);
+        return false;
+    }
+    inputFile_->setText(path);
+    state_.InputFile = path.toStdString();
+    state_.input = SplitInputFileName(state_.InputFile);
+    return true;
+}
+
+void ImageFlattening::saveAs() {
+    const auto path = dialogs_->saveFile(this, QStringLiteral("Save As"), kDataFilter);
+    if (!path) return;  // cancelled: neither the name nor any file changes
+    chooseResultsFile(*path);
+}
+
+bool ImageFlattening::chooseResultsFile(const QString& path) {
+    try {
+        WriteResultsHeader(path.toStdString());
+    } catch (const std::exception& e) {
+        showError(QStringLiteral("Save As"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    outputFile_->setText(path);
+    state_.ResultsFileName = path.toStdString();
+    return true;
+}
+
+void ImageFlattening::startFitting() {
+    if (run_->running()) return;
+    // The map has N + 1 units a side, so that canvas units are grid indices.
+    try {
+        const RunParameters parameters = RunParameters::Read(host_->settingsText());
+        if (!parameters.validate() && parameters.N >= 2 && parameters.N <= kMaxImageResolution) {
+            const int side = parameters.N + 1;
+            if (inputImage_->raster().width() != side) inputImage_->resizeCanvas(side, side);
+        }
+    } catch (const Error&) {
+        // The run reads the settings again and reports what is wrong.
+    }
+    stopRequested_ = false;
+    startFitting_->setEnabled(false);
+    lastOutcome_ = run_->run();
+    startFitting_->setEnabled(true);
+    switch (lastOutcome_->end) {
+        case RunEnd::Completed:
+            statusBar()->showMessage(QStringLiteral("Done."));
+            break;
+        case RunEnd::Stopped:
+            statusBar()->showMessage(QStringLiteral("Stopped."));
+            break;
+        case RunEnd::Failed:
+        case RunEnd::Refused:
+            statusBar()->showMessage(QString::fromStdString(lastOutcome_->message));
+            showError(kWindowCaption, QString::fromStdString(lastOutcome_->message));
+            break;
+    }
+}
+
+void ImageFlattening::mouseOnMap(int kind, QPointF p) {
+    SelectionState& s = state_.selection;
+    const float x = static_cast<float>(p.x()), y = static_cast<float>(p.y());
+    switch (static_cast<MapWidget::Mouse>(kind)) {
+        case MapWidget::Mouse::Down:
+            SelectionMouseDown(s, inputImage_->overlays(), x, y);
+            break;
+        case MapWidget::Mouse::Move:
+            SelectionMouseMove(s, inputImage_->overlays(), x, y);
+            break;
+        case MapWidget::Mouse::Up:
+            SelectionMouseUp(s, inputImage_->canvas(), inputImage_->overlays());
+            break;
+    }
+    if (s.MouseReleased && waitLoop_) waitLoop_->quit();
+}
+
+void ImageFlattening::openConversionWindow() {
+    if (conversionWindow_ && conversionWindow_->isVisible()) {
+        conversionWindow_->raise();
+        conversionWindow_->activateWindow();
+        return;
+    }
+    conversionWindow_ = new GetFiles(*dialogs_, this);
+    conversionWindow_->show();
+}
+
+void ImageFlattening::closeEvent(QCloseEvent* event) {
+    // A run in progress ends at its next event-processing point, without a
+    // row for the image under way.
+    if (run_->running()) {
+        stopRequested_ = true;
+        if (waitLoop_) waitLoop_->quit();
+    }
+    event->accept();
+}
+
+}  // namespace tower

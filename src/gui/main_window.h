@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "app/batch_run.h"
+#include "app/main_window_state.h"
+#include "app/run_host.h"
+#include "gui/file_dialogs.h"
+
+class QCheckBox;
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tower {
+
+class CanvasWidget;
+class GetFiles;
+class LabelText;
+class MapWidget;
+
+// "Tower Analysis", the main window: every setting of a run, the height map
+// with its colour scale, the four profile graphs, and the buttons that start
+// and stop a run. It is the run's host: captions, message boxes, waits (a
+// nested event loop that sleeps until something happens) and canvases.
+class ImageFlattening final : public QMainWindow {
+public:
+    // `dialogs` chooses files; the platform's dialogs when none is given.
+    explicit ImageFlattening(std::unique_ptr<FileDialogs> dialogs = nullptr,
+                             QWidget* parent = nullptr);
+    ~ImageFlattening() override;
+
+    // The handlers of "Load File" and "Save As" with the path already chosen
+    // (the start arguments use them). False, with a message shown, when the
+    // path is refused or the results file cannot be written.
+    bool chooseInputFile(const QString& path);
+    bool chooseResultsFile(const QString& path);
+
+    // The "Start Fitting" click: runs the whole index range and returns when
+    // the run has ended.
+    void startFitting();
+    bool running() const;
+    const std::optional<RunOutcome>& lastOutcome() const { return lastOutcome_; }
+
+    const MainWindowState& state() const { return state_; }
+    MapWidget& inputImage() const { return *inputImage_; }
+    // The conversion window while it is open.
+    GetFiles* conversionWindow() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class Host;
+
+    void buildControls();
+    void buildMenu();
+    void loadData();
+    void saveAs();
+    void openConversionWindow();
+    void mouseOnMap(int kind, QPointF canvasPoint);
+    void showError(const QString& title, const QString& message);
+
+    std::unique_ptr<FileDialogs> dialogs_;
+    MainWindowState state_;
+
+    QLineEdit* inputFile_ = nullptr;
+    QLineEdit* outputFile_ = nullptr;
+    QLineEdit* indexStart_ = nullptr;
+    QLineEdit* indexEnd_ = nullptr;
+    QLineEdit* indexStep_ = nullptr;
+    QLineEdit* imageResolution_ = nullptr;
+    QRadioButton* option1419_ = nullptr;
+    std::array<QCheckBox*, 13> switches_{};  // indexed by Switch
+    MapWidget* inputImage_ = nullptr;
+    CanvasWidget* contrast_ = nullptr;
+    std::array<CanvasWidget*, 4> graphs_{};  // VerticalGraph1, 2, HorizontalGraph1, 2
+    QLabel* contrastMax_ = nullptr;
+    QLabel* contrastMin_ = nullptr;
+    QLabel* loopIndicator_ = nullptr;
+    QLabel* lastImage_ = nullptr;
+    QPushButton* startFitting_ = nullptr;
+    std::array<std::unique_ptr<LabelText>, 4> labels_;  // indexed by LabelId
+
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<BatchRun> run_;
+    std::optional<RunOutcome> lastOutcome_;
+    // Set when the window is closed during a run: the run ends at its next
+    // event-processing point.
+    bool stopRequested_ = false;
+    // The wait for a mouse release while the run is in one.
+    QEventLoop* waitLoop_ = nullptr;
+    QPointer<GetFiles> conversionWindow_;
+};
+
+}  // namespace tower
