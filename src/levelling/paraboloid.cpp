@@ -2,6 +2,8 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,80 @@ namespace {
 
 constexpr const char* kWhat = "The paraboloid over the reference lines cannot be fitted: ";
 
-// Sums of w * x^p * y^q and of w * z * x^p * y^q.
+// Sums of w * x^p * y^q (the moments) and of w * z * x^p * y^q.
+//
+// Every term of a moment is a product of whole numbers, exact in doubles. The
+// moments of degree two or less have totals below 2^53 for every grid up to
+// 8192 points wide, so every partial sum is exact in any order: they are
+// kept in 64-bit integers, per column first. The moments of degree three and
+// four outgrow 2^53 on grids wider than about 590 points and are then rounded
+// as they accumulate, so they, like the height moments, are summed point by
+// point in grid order.
 struct ParaboloidMoments {
-    double m40 = 0, m22 = 0, m30 = 0, m21 = 0, m20 = 0, m04 = 0, m12 = 0, m03 = 0, m02 = 0, m11 = 0,
-           m10 = 0, m01 = 0, m00 = 0;
+    int64_t m20 = 0, m02 = 0, m11 = 0, m10 = 0, m01 = 0, m00 = 0;
+    double m40 = 0, m22 = 0, m30 = 0, m21 = 0, m04 = 0, m12 = 0, m03 = 0;
     double hx2 = 0, hy2 = 0, hx = 0, hy = 0, h = 0;
+
+    // Powers of y, built once per fit.
+    std::vector<double> y2, y3, y4;
+
+    explicit ParaboloidMoments(int n) : y2(n), y3(n), y4(n) {
+        for (int y = 0; y < n; ++y) {
+            const double yd = y;
+            y2[y] = yd * yd;
+            y3[y] = y2[y] * yd;
+            y4[y] = y2[y] * y2[y];
+        }
+    }
+
+    // One weighted point of column x (xd = x, x2 = x^2, ...). With a unit
+    // weight the multiplications by it are left out: they change nothing.
+    template <bool kUnitWeight>
+    void addPoint(double xd, double x2, double x3, double x4, int y, double z, double w) {
+        const auto weighted = [w](double term) { return kUnitWeight ? term : w * term; };
+        const double yd = y;
+        m40 += weighted(x4);
+        m22 += weighted(x2 * y2[y]);
+        m30 += weighted(x3);
+        m21 += weighted(x2 * yd);
+        m04 += weighted(y4[y]);
+        m12 += weighted(xd * y2[y]);
+        m03 += weighted(y3[y]);
+        const double wz = weighted(z);
+        hx2 += wz * x2;
+        hy2 += wz * y2[y];
+        hx += wz * xd;
+        hy += wz * yd;
+        h += wz;
+    }
+
+    // Returns whether the column carries weight; marks the weighted rows.
+    bool addColumn(int x, std::span<const double> z, std::span<const int16_t> w,
+                   std::vector<char>& rowWeighted) {
+        const double xd = x, x2 = xd * xd, x3 = x2 * xd, x4 = x2 * x2;
+        int64_t c0 = 0, c1 = 0, c2 = 0;
+        const int n = static_cast<int>(z.size());
+        for (int y = 0; y < n; ++y) {
+            if (w[y] == 0) continue;  // adds exact zeros for finite heights
+            rowWeighted[y] = 1;
+            c0 += w[y];
+            c1 += int64_t{w[y]} * y;
+            c2 += int64_t{w[y]} * y * y;
+            if (w[y] == 1) {
+                addPoint<true>(xd, x2, x3, x4, y, z[y], 1);
+            } else {
+                addPoint<false>(xd, x2, x3, x4, y, z[y], w[y]);
+            }
+        }
+        const int64_t xi = x;
+        m00 += c0;
+        m10 += xi * c0;
+        m01 += c1;
+        m20 += xi * xi * c0;
+        m02 += c2;
+        m11 += xi * c1;
+        return c0 != 0;
+    }
 };
 
 }  // namespace
@@ -32,42 +103,11 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
         throw Error(std::string(kWhat) + "its weight is " + std::to_string(weights.size()) +
                     " points wide, the grid " + std::to_string(n));
     }
-    ParaboloidMoments s;
+    ParaboloidMoments s(n);
     std::vector<char> rowWeighted(static_cast<std::size_t>(n), 0);
     long long weightedColumns = 0;
     for (int x = 0; x < n; ++x) {
-        const auto zc = heights.column(x);
-        const auto wc = weights.column(x);
-        // Whole-number powers: exact products.
-        const double x1 = x, x2 = x1 * x1, x3 = x2 * x1, x4 = x2 * x2;
-        bool columnWeighted = false;
-        for (int y = 0; y < n; ++y) {
-            if (wc[y] == 0) continue;  // adds exact zeros for finite heights
-            columnWeighted = true;
-            rowWeighted[y] = 1;
-            const double w = wc[y], z = zc[y];
-            const double y1 = y, y2 = y1 * y1, y3 = y2 * y1, y4 = y2 * y2;
-            s.m40 += w * x4;
-            s.m22 += w * x2 * y2;
-            s.m30 += w * x3;
-            s.m21 += w * x2 * y1;
-            s.m20 += w * x2;
-            s.m04 += w * y4;
-            s.m12 += w * x1 * y2;
-            s.m03 += w * y3;
-            s.m02 += w * y2;
-            s.m11 += w * x1 * y1;
-            s.m10 += w * x1;
-            s.m01 += w * y1;
-            s.m00 += w;
-            const double wz = w * z;
-            s.hx2 += wz * x2;
-            s.hy2 += wz * y2;
-            s.hx += wz * x1;
-            s.hy += wz * y1;
-            s.h += wz;
-        }
-        if (columnWeighted) ++weightedColumns;
+        if (s.addColumn(x, heights.column(x), weights.column(x), rowWeighted)) ++weightedColumns;
     }
     long long weightedRows = 0;
     for (char r : rowWeighted) weightedRows += r;
@@ -81,11 +121,14 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
     }
 
     OneBasedMatrix a(5);
-    const double table[5][5] = {{s.m40, s.m22, s.m30, s.m21, s.m20},
-                                {s.m22, s.m04, s.m12, s.m03, s.m02},
-                                {s.m30, s.m12, s.m20, s.m11, s.m10},
-                                {s.m21, s.m03, s.m11, s.m02, s.m01},
-                                {s.m20, s.m02, s.m10, s.m01, s.m00}};
+    const auto d = [](int64_t v) { return static_cast<double>(v); };
+    const double m20 = d(s.m20), m02 = d(s.m02), m11 = d(s.m11), m10 = d(s.m10), m01 = d(s.m01),
+                 m00 = d(s.m00);
+    const double table[5][5] = {{s.m40, s.m22, s.m30, s.m21, m20},
+                                {s.m22, s.m04, s.m12, s.m03, m02},
+                                {s.m30, s.m12, m20, m11, m10},
+                                {s.m21, s.m03, m11, m02, m01},
+                                {m20, m02, m10, m01, m00}};
     for (int r = 1; r <= 5; ++r) {
         for (int c = 1; c <= 5; ++c) a(r, c) = table[r - 1][c - 1];
     }

@@ -9,10 +9,10 @@ namespace tower {
 // vertex form z = A*(x - X0)^2 + B*(y - Y0)^2 + C. Thirteen moments of x and y
 // and five height moments over the grid (x outer, y inner), a 5 x 5 normal
 // system solved by SolveLinearSystem. Powers of x and y are products of whole
-// numbers, exact in doubles (x^4 < 2^53 for every grid side below 9000); the
-// moment sums are exact while they stay below 2^53 (N up to about 700) and are
-// otherwise rounded in this fixed order. When A (or B) is exactly 0, X0 (Y0) is
-// 0 and the linear term along that axis is dropped.
+// numbers, exact in doubles; the moment sums are exact while they stay below
+// 2^53 (grids up to about 590 points wide) and are otherwise rounded in grid
+// order. When A (or B) is exactly 0, X0 (Y0) is 0 and the linear term along
+// that axis is dropped.
 //
 // The fit needs weight on at least three different rows and three different
 // columns; with fewer, or when the solver meets a zero row, an Error saying

@@ -1,6 +1,8 @@
 #include "levelling/plane_fit.h"
 
 #include <cassert>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/error.h"
@@ -9,27 +11,57 @@ namespace tower {
 
 namespace {
 
-// The nine weighted sums of the normal equations. The six sums of whole
-// numbers are exact in doubles for every grid the program handles.
+// The nine weighted sums of the normal equations, from the points in grid
+// order (x outer, y inner).
+//
+// Six of them are sums of whole numbers (weight, x*weight, x*x*weight, ...).
+// They are kept in 64-bit integers, per column first: while a total stays
+// below 2^53 (every grid up to 8192 points wide) every partial sum of a running
+// double sum would be exact too, so the result is the same to the last bit,
+// and the point loop is left with the three height sums alone.
 struct PlaneSums {
-    double sw = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, sz = 0, sxz = 0, syz = 0;
+    int64_t sw = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    double sz = 0, sxz = 0, syz = 0;
 
-    void add(double x, double y, double z, double w) {
-        sw += w;
-        sx += x * w;
-        sy += y * w;
-        sxx += (x * x) * w;
-        syy += (y * y) * w;
-        sxy += (x * y) * w;
-        sz += z * w;
-        sxz += (x * z) * w;
-        syz += (y * z) * w;
+    // Column x: weights w(y) and heights z(y) for y in [yFirst, yLast].
+    template <class WeightAt>
+    void addColumn(int x, std::span<const double> z, int yFirst, int yLast, WeightAt weightAt) {
+        const double xd = x;
+        int64_t cw = 0, cy = 0, cyy = 0;
+        for (int y = yFirst; y <= yLast; ++y) {
+            const int64_t w = weightAt(y);
+            if (w == 0) continue;  // adds exact zeros for finite heights
+            const double wd = static_cast<double>(w), yd = y;
+            cw += w;
+            cy += w * y;
+            cyy += w * y * y;
+            sz += z[y] * wd;
+            sxz += (xd * z[y]) * wd;
+            syz += (yd * z[y]) * wd;
+        }
+        sw += cw;
+        sx += x * cw;
+        sy += cy;
+        sxx += int64_t{x} * x * cw;
+        syy += cyy;
+        sxy += x * cy;
     }
 };
 
 // Cramer's rule with every term in the order written and summed left to
 // right; D is the negated determinant of the normal matrix.
-PlaneCoefficients SolvePlane(const PlaneSums& s, std::string_view what) {
+PlaneCoefficients SolvePlane(const PlaneSums& sums, std::string_view what) {
+    struct {
+        double sw, sx, sy, sxx, syy, sxy, sz, sxz, syz;
+    } const s{static_cast<double>(sums.sw),
+              static_cast<double>(sums.sx),
+              static_cast<double>(sums.sy),
+              static_cast<double>(sums.sxx),
+              static_cast<double>(sums.syy),
+              static_cast<double>(sums.sxy),
+              sums.sz,
+              sums.sxz,
+              sums.syz};
     const double sx2 = s.sx * s.sx, sy2 = s.sy * s.sy, sxy2 = s.sxy * s.sxy;
     const double d =
         -s.sw * s.sxx * s.syy + s.sw * sxy2 + s.syy * sx2 - 2 * s.sx * s.sy * s.sxy + s.sxx * sy2;
@@ -62,13 +94,8 @@ PlaneCoefficients FitPlane(const HeightMatrix& heights, const WeightMatrix& weig
     }
     PlaneSums s;
     for (int x = 0; x < n; ++x) {
-        const auto z = heights.column(x);
         const auto w = weights.column(x);
-        const double xd = x;
-        for (int y = 0; y < n; ++y) {
-            if (w[y] == 0) continue;
-            s.add(xd, y, z[y], w[y]);
-        }
+        s.addColumn(x, heights.column(x), 0, n - 1, [&](int y) { return w[y]; });
     }
     return SolvePlane(s, what);
 }
@@ -79,8 +106,7 @@ PlaneCoefficients FitPlaneInRectangle(const HeightMatrix& heights, int xFirst, i
     assert(yFirst > yLast || (heights.contains(0, yFirst) && heights.contains(0, yLast)));
     PlaneSums s;
     for (int x = xFirst; x <= xLast; ++x) {
-        const auto z = heights.column(x);
-        for (int y = yFirst; y <= yLast; ++y) s.add(x, y, z[y], 1.0);
+        s.addColumn(x, heights.column(x), yFirst, yLast, [](int) { return 1; });
     }
     return SolvePlane(s, what);
 }
