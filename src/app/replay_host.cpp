@@ -6,6 +6,7 @@
 #include "core/leading_number.h"
 #include "core/number_text.h"
 #include "display/selection.h"
+#include "io/results_file.h"
 
 namespace tower {
 
@@ -205,6 +206,21 @@ void PrepareReplayState(const Session& session, const std::string& sessionPath,
     } else {
         throw Error(sessionPath + ": the session names no results file; give one with --results");
     }
+}
+
+ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
+                           const std::optional<std::string>& results, Canvas& map, bool draw,
+                           const std::function<void(double index)>& onImageDrawn) {
+    MainWindowState state;
+    PrepareReplayState(session, sessionPath, results, state);
+    WriteResultsHeader(state.ResultsFileName);
+    ReplayHost host(session, state, map, draw);
+    host.onImageDrawn = onImageDrawn;
+    // The session being replayed is the record; the replay writes none.
+    BatchRun run(host, state, {.recordSession = false});
+    RunOutcome outcome = run.run();
+    host.finish();
+    return {std::move(outcome), state.ResultsFileName};
 }
 
 }  // namespace tower

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/batch_run.h"
 #include "app/main_window_state.h"
 #include "app/run_host.h"
 #include "io/session_file.h"
@@ -95,5 +96,18 @@ private:
 // would (without writing the header). `results` overrides the session's.
 void PrepareReplayState(const Session& session, const std::string& sessionPath,
                         const std::optional<std::string>& results, MainWindowState& state);
+
+struct ReplayResult {
+    RunOutcome outcome;
+    std::string resultsFile;  // where the rows went
+};
+
+// The whole headless replay: prepares the state, writes the results header
+// (as "Save As" does) and runs the session on `map`; `onImageDrawn` sees each
+// image once its drawing is complete. Bad paths or an unwritable results file
+// are an Error; everything inside the run is reported in the outcome.
+ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
+                           const std::optional<std::string>& results, Canvas& map, bool draw,
+                           const std::function<void(double index)>& onImageDrawn = {});
 
 }  // namespace tower

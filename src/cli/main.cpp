@@ -3,18 +3,17 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "app/batch_run.h"
 #include "app/replay_host.h"
 #include "convert/convert_command.h"
 #include "core/error.h"
 #include "core/number_text.h"
-#include "io/results_file.h"
 #include "io/session_file.h"
 #ifdef TOWER_HAVE_RASTER
 #include <filesystem>
@@ -84,17 +83,20 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
 }
 
 int Replay(const Options& options) {
-    tower::MainWindowState state;
     const tower::Session session = tower::ReadSession(options.session);
-    tower::PrepareReplayState(session, options.session, options.results, state);
-
     const int width = static_cast<int>(session.canvas[0]);
     const int height = static_cast<int>(session.canvas[1]);
+    std::function<void(double)> saveMap;
 #ifdef TOWER_HAVE_RASTER
     std::optional<tower::RasterCanvas> raster;
     if (options.outDir) {
         std::filesystem::create_directories(*options.outDir);
         raster.emplace(width, height);
+        saveMap = [&](double index) {
+            const auto path = std::filesystem::path(*options.outDir) /
+                              ("map" + tower::ImageIndexText(index) + ".png");
+            raster->SavePng(path.string());
+        };
     }
     tower::BlankCanvas blank(session.canvas[0], session.canvas[1]);
     tower::Canvas& map = raster ? static_cast<tower::Canvas&>(*raster) : blank;
@@ -109,27 +111,14 @@ int Replay(const Options& options) {
     tower::BlankCanvas map(session.canvas[0], session.canvas[1]);
 #endif
 
-    tower::ReplayHost host(session, state, map, options.outDir.has_value());
-#ifdef TOWER_HAVE_RASTER
-    if (raster) {
-        host.onImageDrawn = [&](double index) {
-            const auto path = std::filesystem::path(*options.outDir) /
-                              ("map" + tower::ImageIndexText(index) + ".png");
-            raster->SavePng(path.string());
-        };
-    }
-#endif
-
-    tower::WriteResultsHeader(state.ResultsFileName);  // as "Save As" does
-    tower::BatchRun run(host, state, {.recordSession = false});
-    const tower::RunOutcome outcome = run.run();
-    host.finish();
+    const tower::ReplayResult replay = tower::ReplaySession(
+        session, options.session, options.results, map, options.outDir.has_value(), saveMap);
     if (options.print) {
-        std::ifstream results(state.ResultsFileName, std::ios::binary);
+        std::ifstream results(replay.resultsFile, std::ios::binary);
         std::cout << results.rdbuf();
     }
-    if (outcome.end != tower::RunEnd::Completed) {
-        std::cerr << "tower-batch: " << outcome.message << "\n";
+    if (replay.outcome.end != tower::RunEnd::Completed) {
+        std::cerr << "tower-batch: " << replay.outcome.message << "\n";
         return 1;
     }
     return 0;
