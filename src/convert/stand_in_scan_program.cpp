@@ -136,7 +136,8 @@ void StandInScanProgram::SPasciifile() {
 void StandInScanProgram::SaveData() {
     if (path_.empty()) throw Error("SaveData: no .STP file is loaded");
     if (!exportReady_) throw Error("SaveData: no ASCII export of " + path_ + " is prepared");
-    WriteFileAtomically(AsciiExportPath(path_), [&](FileWriter& out) { out.write(exportText_); });
+    WriteFileAtomically(AsciiExportPath(path_), [&](FileWriter& out) { out.write(exportText_); },
+                        Durability::Unsynced);
 }
 
 }  // namespace tower

@@ -80,7 +80,8 @@ void FileWriter::flush() {
     }
 }
 
-void WriteFileAtomically(const std::string& path, const std::function<void(FileWriter&)>& write) {
+void WriteFileAtomically(const std::string& path, const std::function<void(FileWriter&)>& write,
+                         Durability durability) {
     std::string tempPath;
     const int fd = OpenTemporary(path, tempPath);
     if (fd < 0) ThrowFileError("Cannot create", path, errno);
@@ -90,7 +91,9 @@ void WriteFileAtomically(const std::string& path, const std::function<void(FileW
         FileWriter writer(fd, path);
         write(writer);
         writer.flush();
-        if (::fsync(fd) != 0) ThrowFileError("Cannot write", path, errno);
+        if (durability == Durability::Synced && ::fsync(fd) != 0) {
+            ThrowFileError("Cannot write", path, errno);
+        }
         open = false;
         // close() can report a deferred write error (network and full disks).
         if (::close(fd) != 0) ThrowFileError("Cannot write", path, errno);

@@ -27,12 +27,19 @@ private:
     std::size_t used_ = 0;
 };
 
+// Whether the data reach the disk before the rename. Unsynced still never
+// leaves a half-written file under the final name when the program fails; it
+// only gives up the guarantee across a power cut, for files that can be made
+// again from their sources (exports, generated samples).
+enum class Durability { Synced, Unsynced };
+
 // Writes `path` through a temporary file in the same folder that is renamed
-// into place once complete and synced, so the final name only ever holds a
+// into place once complete (and synced), so the final name only ever holds a
 // whole file: the old one or the new one. An existing file is replaced. On any
 // failure (also an exception out of `write`) the temporary is removed and an
 // Error names `path` and the reason.
-void WriteFileAtomically(const std::string& path, const std::function<void(FileWriter&)>& write);
+void WriteFileAtomically(const std::string& path, const std::function<void(FileWriter&)>& write,
+                         Durability durability = Durability::Synced);
 
 // Throws Error "<action> <path>: <strerror(err)>".
 [[noreturn]] void ThrowFileError(std::string_view action, const std::string& path, int err);
