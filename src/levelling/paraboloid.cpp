@@ -28,10 +28,14 @@ constexpr const char* kWhat = "The paraboloid over the reference lines cannot be
 // four outgrow 2^53 on grids wider than about 590 points and are then rounded
 // as they accumulate, so they, like the height moments, are summed point by
 // point in grid order.
-struct ParaboloidMoments {
-    int64_t m20 = 0, m02 = 0, m11 = 0, m10 = 0, m01 = 0, m00 = 0;
+struct RunningMoments {
     double m40 = 0, m22 = 0, m30 = 0, m21 = 0, m04 = 0, m12 = 0, m03 = 0;
     double hx2 = 0, hy2 = 0, hx = 0, hy = 0, h = 0;
+};
+
+struct ParaboloidMoments {
+    int64_t m20 = 0, m02 = 0, m11 = 0, m10 = 0, m01 = 0, m00 = 0;
+    RunningMoments running;
 
     // Powers of y, built once per fit.
     std::vector<double> y2, y3, y4;
@@ -48,22 +52,23 @@ struct ParaboloidMoments {
     // One weighted point of column x (xd = x, x2 = x^2, ...). With a unit
     // weight the multiplications by it are left out: they change nothing.
     template <bool kUnitWeight>
-    void addPoint(double xd, double x2, double x3, double x4, int y, double z, double w) {
+    void addPoint(RunningMoments& f, double xd, double x2, double x3, double x4, int y, double z,
+                  double w) const {
         const auto weighted = [w](double term) { return kUnitWeight ? term : w * term; };
         const double yd = y;
-        m40 += weighted(x4);
-        m22 += weighted(x2 * y2[y]);
-        m30 += weighted(x3);
-        m21 += weighted(x2 * yd);
-        m04 += weighted(y4[y]);
-        m12 += weighted(xd * y2[y]);
-        m03 += weighted(y3[y]);
+        f.m40 += weighted(x4);
+        f.m22 += weighted(x2 * y2[y]);
+        f.m30 += weighted(x3);
+        f.m21 += weighted(x2 * yd);
+        f.m04 += weighted(y4[y]);
+        f.m12 += weighted(xd * y2[y]);
+        f.m03 += weighted(y3[y]);
         const double wz = weighted(z);
-        hx2 += wz * x2;
-        hy2 += wz * y2[y];
-        hx += wz * xd;
-        hy += wz * yd;
-        h += wz;
+        f.hx2 += wz * x2;
+        f.hy2 += wz * y2[y];
+        f.hx += wz * xd;
+        f.hy += wz * yd;
+        f.h += wz;
     }
 
     // Returns whether the column carries weight; marks the weighted rows.
@@ -72,6 +77,9 @@ struct ParaboloidMoments {
         const double xd = x, x2 = xd * xd, x3 = x2 * xd, x4 = x2 * x2;
         int64_t c0 = 0, c1 = 0, c2 = 0;
         const int n = static_cast<int>(z.size());
+        // A local copy keeps the running sums in registers (stores to members
+        // might alias the heights).
+        RunningMoments local = running;
         for (int y = 0; y < n; ++y) {
             if (w[y] == 0) continue;  // adds exact zeros for finite heights
             rowWeighted[y] = 1;
@@ -79,11 +87,12 @@ struct ParaboloidMoments {
             c1 += int64_t{w[y]} * y;
             c2 += int64_t{w[y]} * y * y;
             if (w[y] == 1) {
-                addPoint<true>(xd, x2, x3, x4, y, z[y], 1);
+                addPoint<true>(local, xd, x2, x3, x4, y, z[y], 1);
             } else {
-                addPoint<false>(xd, x2, x3, x4, y, z[y], w[y]);
+                addPoint<false>(local, xd, x2, x3, x4, y, z[y], w[y]);
             }
         }
+        running = local;
         const int64_t xi = x;
         m00 += c0;
         m10 += xi * c0;
@@ -124,15 +133,15 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
     const auto d = [](int64_t v) { return static_cast<double>(v); };
     const double m20 = d(s.m20), m02 = d(s.m02), m11 = d(s.m11), m10 = d(s.m10), m01 = d(s.m01),
                  m00 = d(s.m00);
-    const double table[5][5] = {{s.m40, s.m22, s.m30, s.m21, m20},
-                                {s.m22, s.m04, s.m12, s.m03, m02},
-                                {s.m30, s.m12, m20, m11, m10},
-                                {s.m21, s.m03, m11, m02, m01},
+    const double table[5][5] = {{s.running.m40, s.running.m22, s.running.m30, s.running.m21, m20},
+                                {s.running.m22, s.running.m04, s.running.m12, s.running.m03, m02},
+                                {s.running.m30, s.running.m12, m20, m11, m10},
+                                {s.running.m21, s.running.m03, m11, m02, m01},
                                 {m20, m02, m10, m01, m00}};
     for (int r = 1; r <= 5; ++r) {
         for (int c = 1; c <= 5; ++c) a(r, c) = table[r - 1][c - 1];
     }
-    OneBasedVector b = {0, s.hx2, s.hy2, s.hx, s.hy, s.h};
+    OneBasedVector b = {0, s.running.hx2, s.running.hy2, s.running.hx, s.running.hy, s.running.h};
     if (SolveLinearSystem(a, b, 5) == SolveStatus::SingularMatrix) {
         throw Error(std::string(kWhat) + "its normal equations are singular (" +
                     kSingularMatrixText + ")");

@@ -28,17 +28,30 @@ struct PlaneSums {
     void addColumn(int x, std::span<const double> z, int yFirst, int yLast, WeightAt weightAt) {
         const double xd = x;
         int64_t cw = 0, cy = 0, cyy = 0;
+        // Local copies keep the running sums in registers (a store to a
+        // member might alias the heights).
+        double lz = sz, lxz = sxz, lyz = syz;
         for (int y = yFirst; y <= yLast; ++y) {
             const int64_t w = weightAt(y);
             if (w == 0) continue;  // adds exact zeros for finite heights
-            const double wd = static_cast<double>(w), yd = y;
+            const double yd = y;
             cw += w;
             cy += w * y;
             cyy += w * y * y;
-            sz += z[y] * wd;
-            sxz += (xd * z[y]) * wd;
-            syz += (yd * z[y]) * wd;
+            if (w == 1) {  // multiplying by a unit weight changes nothing
+                lz += z[y];
+                lxz += xd * z[y];
+                lyz += yd * z[y];
+            } else {
+                const double wd = static_cast<double>(w);
+                lz += z[y] * wd;
+                lxz += (xd * z[y]) * wd;
+                lyz += (yd * z[y]) * wd;
+            }
         }
+        sz = lz;
+        sxz = lxz;
+        syz = lyz;
         sw += cw;
         sx += x * cw;
         sy += cy;
