@@ -1,0 +1,247 @@
+// Whole runs replayed from session files on generated series, compared with
+// reviewed results and with what the generator knows to be true.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/replay_host.h"
+#include "app/run_fixture.h"
+#include "core/leading_number.h"
+#include "io/sample_series.h"
+#include "io/session_file.h"
+
+namespace tower {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The fourteen fields of each results row, blanks trimmed ("" for an empty one).
+std::vector<std::vector<std::string>> Rows(const std::string& results) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(results);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::istringstream items(line);
+        std::string item;
+        while (std::getline(items, item, ',')) {
+            const auto first = item.find_first_not_of(" \r");
+            const auto last = item.find_last_not_of(" \r");
+            fields.push_back(first == std::string::npos ? ""
+                                                        : item.substr(first, last - first + 1));
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// A case folder's session replayed on the default sample series (3 images,
+// N = 256) in a fresh folder.
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ = fs::temp_directory_path() /
+                ("tower_replay_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(work_);
+        fs::create_directories(work_ / "series");
+    }
+    void TearDown() override { fs::remove_all(work_); }
+
+    ReplayResult replay(const std::string& caseName) {
+        WriteSampleSeries((work_ / "series").string(), "img", ".dat", SampleSeriesOptions{});
+        const fs::path session = work_ / "session.json";
+        fs::copy_file(fs::path(TOWER_SOURCE_DIR) / "tests/replay" / caseName / "session.json",
+                      session);
+        return replaySession(ReadSession(session.string()));
+    }
+    ReplayResult replaySession(const Session& session) {
+        BlankCanvas map(session.canvas[0], session.canvas[1]);
+        return ReplaySession(session, (work_ / "session.json").string(), std::nullopt, map, true);
+    }
+
+    fs::path work_;
+};
+
+TEST_F(ReplayTest, SampleSessionMatchesReviewedResultsAndTheGeneratorsTruth) {
+    const ReplayResult result = replay("sample");
+    ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+    const std::string text = Slurp(result.resultsFile);
+    EXPECT_EQ(text, Slurp(fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/expected.dat"));
+
+    const SampleSeriesOptions options;
+    const double pixel = options.scanSize / options.n;  // Å
+    const auto rows = Rows(text);
+    ASSERT_EQ(rows.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const SampleTruth truth = SampleImageTruth(options, i);
+        const auto& row = rows[i];
+        ASSERT_EQ(row.size(), 14u);
+        auto value = [&row](int column) { return LeadingNumber(row[column - 1]); };
+        // The plane rises along x and falls along y: the normal leans the
+        // other way, so ThetaX is above 90 and ThetaY below.
+        const double thetaX = std::acos(-truth.slopeX / pixel) * 180 / std::acos(-1.0);
+        const double thetaY = std::acos(-truth.slopeY / pixel) * 180 / std::acos(-1.0);
+        EXPECT_NEAR(value(2), thetaX, 0.01);  // the bowl leans the band fit slightly
+        EXPECT_NEAR(value(3), thetaY, 0.01);
+        // Heights in units of 10000 Å; the top plane sits on the flat top.
+        EXPECT_NEAR(value(6) * 1e4, truth.towerHeight, 0.01 * truth.towerHeight);
+        EXPECT_NEAR(value(7) * 1e4, truth.towerHeight, 0.01 * truth.towerHeight);
+        // A mesa with symmetric ramps holds height x full widths at half height.
+        const double volume =
+            truth.towerHeight * truth.towerWidth * truth.towerLength * pixel * pixel;
+        EXPECT_NEAR(value(4) * 1e12, volume, 0.03 * volume);
+        // The scans report the outer point of each edge pair: within a pixel
+        // or two of the width at half height.
+        EXPECT_NEAR(value(11) * 1e4 / pixel, truth.towerWidth, 2);
+        EXPECT_NEAR(value(12) * 1e4 / pixel, truth.towerLength, 2);
+        // Flat substrate: the roughness is the generator's noise, at most 0.5 Å.
+        EXPECT_GT(value(14), 0);
+        EXPECT_LT(value(14), truth.noise);
+    }
+    EXPECT_EQ(rows[0][4], "0");
+    EXPECT_EQ(rows[0][7], "0");
+}
+
+TEST_F(ReplayTest, RunStartingAfterImageZeroLeavesPercentagesEmpty) {
+    const ReplayResult result = replay("from-one");
+    ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+    const std::string text = Slurp(result.resultsFile);
+    EXPECT_EQ(text, Slurp(fs::path(TOWER_SOURCE_DIR) / "tests/replay/from-one/expected.dat"));
+    const auto rows = Rows(text);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[4], "");  // %_Vol_Increase
+        EXPECT_EQ(row[7], "");  // %_Height_Increase
+    }
+    // Image 2 skipped the tilt stage: the angles of image 1 stand.
+    EXPECT_EQ(rows[1][1], rows[0][1]);
+    EXPECT_EQ(rows[1][2], rows[0][2]);
+}
+
+TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
+    // Record a live run (a redrawn box, a refused one, a switch ticked
+    // mid-run), then replay its record into another results file.
+    struct Recording : testing::RunFixture {
+        void TestBody() override {}
+    } live;
+    live.SetUp();
+    live.host.settings.IndexEnd = "002";
+    live.scriptImage(0);
+    live.scriptLines();
+    live.scriptLowAreas();
+    live.host.gestures.push_back(testing::Drag(10, 10, 12, 12));  // redrawn after No
+    live.scriptTowerAndRoughness(1);  // its click puts the area past the left edge: refused
+    live.host.gestures.push_back(testing::Click(15, 45));
+    live.host.answers["Continue with analysis click yes, redraw box click no"] = {
+        Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes,  // image 0
+        Answer::Yes, Answer::Yes, Answer::No};                            // image 1, first tower
+    live.host.answers["Skip image?"] = {Answer::No, Answer::No, Answer::Yes};
+    live.host.duringWait[9] = [&live] { live.host.tick(Switch::SaveFlattenData, true); };
+    const RunOutcome outcome = BatchRun(live.host, live.state).run();
+    ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+    EXPECT_EQ(std::count_if(live.host.log.begin(), live.host.log.end(),
+                            [](const std::string& e) { return e.starts_with("refuse: "); }),
+              1);
+    const std::string recorded = Slurp(live.state.ResultsFileName);
+
+    const std::string sessionPath = SessionFileNameFor(live.state.ResultsFileName);
+    const Session session = ReadSession(sessionPath);
+    ASSERT_EQ(session.images.size(), 3u);
+    EXPECT_TRUE(session.images[2].skip);
+    BlankCanvas map(session.canvas[0], session.canvas[1]);
+    const std::string again = (live.dir_ / "again.dat").string();
+    fs::remove(live.dir_ / "imgFlatten001.dat");
+    const ReplayResult result = ReplaySession(session, sessionPath, again, map, false);
+    ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+    EXPECT_EQ(Slurp(again), recorded);
+    EXPECT_TRUE(fs::exists(live.dir_ / "imgFlatten001.dat"));
+    live.TearDown();
+}
+
+TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
+    WriteSampleSeries((work_ / "series").string(), "img", ".dat", SampleSeriesOptions{});
+    const Session good =
+        ReadSession((fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/session.json").string());
+    struct Case {
+        const char* name;
+        std::function<void(Session&)> change;
+        const char* message;
+        std::size_t rowsKept;
+    };
+    const Case cases[] = {
+        {"missing field", [](Session& s) { s.images[1].towerAgain.reset(); },
+         "Image 1: the session field \"towerAgain\" is missing", 1},
+        {"unusable selection",
+         [](Session& s) {
+             s.images[0].towerAgain = SessionDrag{120, 120, 121, 140};
+         },
+         "Image 0: the session field \"towerAgain\" holds a selection the run cannot use", 0},
+        {"entry of another index", [](Session& s) { s.images[1].index = 5; },
+         "Image 1: the session's next entry is image 5", 1},
+        {"too few entries", [](Session& s) { s.images.pop_back(); },
+         "Image 2: the session records no more images", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session = good;
+        c.change(session);
+        const ReplayResult result = replaySession(session);
+        EXPECT_EQ(result.outcome.end, RunEnd::Failed);
+        EXPECT_TRUE(result.outcome.message.starts_with(c.message)) << result.outcome.message;
+        EXPECT_EQ(Rows(Slurp(result.resultsFile)).size(), c.rowsKept);
+    }
+}
+
+TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
+    const std::string samplePath = std::string(TOWER_SOURCE_DIR) + "/samples/sample-session.json";
+    const Session sample = ReadSession(samplePath);
+    EXPECT_EQ(ParseSession(SessionText(sample), "again"), sample);
+    EXPECT_EQ(sample.images[0].corner, "Top Left");
+    EXPECT_EQ(sample.images[1].roughnessClick, (std::array<double, 2>{30, 180}));
+
+    const std::string text = Slurp(samplePath);
+    auto replaced = [&text](const std::string& from, const std::string& to) {
+        std::string t = text;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {replaced("\"tower-session\"", "\"other\""), "format"},
+        {replaced("\"version\": 1", "\"version\": 2"), "version 2 is not supported"},
+        {replaced("\"PicoScanVersion\": \"4.19\"", "\"PicoScanVersion\": \"6\""),
+         "settings.PicoScanVersion"},
+        {replaced("\"lines\": [20, 70, 186, 236]", "\"lines\": [20, 70]"), "image 0.lines"},
+        {replaced("\"index\": 1,", "\"index\": \"1\","), "images[1].index"},
+        {"{ \"format\": ", "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseSession(c.text, "s.json");
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_TRUE(std::string(e.what()).starts_with("s.json")) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tower
