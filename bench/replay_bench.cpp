@@ -26,6 +26,7 @@ struct Series {
     Series() {
         tower::SampleSeriesOptions options;
         options.count = kImages;
+        fs::create_directories(dir);
         if (!fs::exists(dir / ("img" + tower::ImageIndexText(kImages - 1) + ".dat")))
             tower::WriteSampleSeries(dir.string(), "img", ".dat", options);
         session.input = "img000.dat";

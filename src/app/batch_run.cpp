@@ -88,6 +88,9 @@ struct BatchRun::Pass {
             {&host.canvas(CanvasId::VerticalGraph1), &host.canvas(CanvasId::VerticalGraph2),
              &host.canvas(CanvasId::HorizontalGraph1), &host.canvas(CanvasId::HorizontalGraph2)}};
     }
+    // A drawing whose check box is ticked, on a host that shows drawings.
+    bool draws(Switch which) const { return host.showsDrawings() && host.isTicked(which); }
+
     GraphGates gates() const {
         return {{host.isTicked(Switch::ShowVGOne), host.isTicked(Switch::ShowVGTwo),
                  host.isTicked(Switch::ShowHGOne), host.isTicked(Switch::ShowHGTwo)}};
@@ -161,11 +164,12 @@ struct BatchRun::Pass {
         const SelectionRectangle first = state.selection.LowAreaCorners;
         const SessionDrag firstDrag = DragOf(state.selection);
         host.setStatus("Image " + NumberText(entry->index) + " — draw the second low area");
+        // The check builds the mask of each confirmed second area; Box2 returns
+        // once one passes, so the mask left is the one of the kept area.
         Box2(host, [&](const SelectionRectangle& second) {
             BuildLowAreaWeight(first, second, n, lowAreaWeight);
             return CheckLowAreaWeight(lowAreaWeight);
         });
-        BuildLowAreaWeight(first, state.selection.LowAreaCorners, n, lowAreaWeight);
         entry->lowAreas = {firstDrag, DragOf(state.selection)};
     }
 
@@ -178,13 +182,13 @@ struct BatchRun::Pass {
             extremes = FindExtremes(tilted);
         } else {
             referenceLines();
-            if (host.isTicked(Switch::ShowWeight)) {
+            if (draws(Switch::ShowWeight)) {
                 host.setCaption("Plotting Weight Matrix");
                 PlotHeightMap(mapView(), lineWeight, n, 1, 0);
             }
             lowAreas();
             masksBuilt = true;
-            if (host.isTicked(Switch::ShowWeight2)) {
+            if (draws(Switch::ShowWeight2)) {
                 host.setCaption("Plotting Weight Matrix");
                 PlotHeightMap(mapView(), lowAreaWeight, n, 1, 0);
             }
@@ -202,7 +206,7 @@ struct BatchRun::Pass {
                               tilted);
         }
         host.processEvents();
-        if (host.isTicked(Switch::ShowTiltedGraph)) {
+        if (draws(Switch::ShowTiltedGraph)) {
             host.setCaption("Plotting tilted Data");
             PlotHeightMap(mapView(), tilted, n, extremes.maximum, extremes.minimum);
         }
@@ -220,8 +224,10 @@ struct BatchRun::Pass {
             host.setCaption("Fitting elliptical paraboloid");
             const ParaboloidCoefficients p = FitParaboloid(tilted, lineWeight);
             paraboloid = p;
-            ShowParaboloidProfiles(profileView(), tilted, p, n, lineRows, tiltedRange.maximum,
-                                   tiltedRange.minimum, gates());
+            if (host.showsDrawings()) {
+                ShowParaboloidProfiles(profileView(), tilted, p, n, lineRows, tiltedRange.maximum,
+                                       tiltedRange.minimum, gates());
+            }
             extremes = LowerAndFlatten(tilted, p, info.scanSize, model, flattened);
         }
         if (stageSwitch(Switch::SaveFlattenData, &StageSwitches::SaveFlattenData)) {
@@ -249,7 +255,7 @@ struct BatchRun::Pass {
         host.setCaption("Reading file number " + ImageIndexText(index));
         const ImageInfo info = ReadImage(path, n, host.layout(), carry, heights);
         host.processEvents();
-        if (host.isTicked(Switch::ShowInputGraph)) {
+        if (draws(Switch::ShowInputGraph)) {
             host.setCaption("Plotting Input Data");
             PlotHeightMap(mapView(), heights, n, info.inputMaximum, info.inputMinimum);
         }
@@ -267,16 +273,20 @@ struct BatchRun::Pass {
         host.processEvents();
         const PlaneCoefficients basePlane =
             FitPlane(flattened, lineWeight, "base plane of the flattened image");
-        if (host.isTicked(Switch::ShowFlattenedGraph)) {
+        if (draws(Switch::ShowFlattenedGraph)) {
             host.setCaption("Plotting Flattened Data");
             PlotHeightMap(mapView(), flattened, n, flatRange.maximum, flatRange.minimum);
             host.setCaption("Image Flatten");
         }
-        ShowFlattenedProfiles(profileView(), flattened, basePlane, paraboloid, n, lineRows,
-                              tiltedRange.maximum, tiltedRange.minimum, gates());
+        if (host.showsDrawings()) {
+            ShowFlattenedProfiles(profileView(), flattened, basePlane, paraboloid, n, lineRows,
+                                  tiltedRange.maximum, tiltedRange.minimum, gates());
+        }
         BuildPlaneMatrix(basePlane, n, planeMatrix);
         host.setCaption("Re-graphing data");
-        ReplotHeightMap(mapView(), flattened, planeMatrix, n, flatRange.maximum, flatRange.minimum);
+        if (host.showsDrawings())
+            ReplotHeightMap(mapView(), flattened, planeMatrix, n, flatRange.maximum,
+                            flatRange.minimum);
 
         // The tower, twice: for the volume, then over the tower map for the heights.
         host.setStatus("Image " + indexText + " — draw the tower box");
@@ -286,7 +296,9 @@ struct BatchRun::Pass {
         host.setCaption("Calculating volume of tower");
         const double volume =
             TowerVolume(flattened, planeMatrix, state.selection.BoxCorners, info.pixelSize);
-        PlotTowerMap(mapView(), flattened, tower, n, flatRange.maximum, flatRange.maximum / 2.0);
+        if (host.showsDrawings())
+            PlotTowerMap(mapView(), flattened, tower, n, flatRange.maximum,
+                         flatRange.maximum / 2.0);
 
         host.setCaption("Calculating average height of tower");
         host.setStatus("Image " + indexText + " — draw the tower box again");

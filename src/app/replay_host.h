@@ -40,7 +40,7 @@ class ReplayHost final : public RunHost {
 public:
     // `map` is the height-map canvas, as large as the session's canvas.
     // `draw` ticks the window's default drawing switches; without it the run
-    // draws nothing that no one would see.
+    // draws nothing, since no one would see it.
     ReplayHost(const Session& session, MainWindowState& state, Canvas& map, bool draw);
 
     // Called when an image's drawing is complete: when the next image starts
@@ -65,6 +65,7 @@ public:
     SettingsText settingsText() const override;
     HeaderLayout layout() const override { return session_.settings.layout; }
     bool isTicked(Switch which) const override;
+    bool showsDrawings() const override { return draw_; }
 
 private:
     class IndexLabel;

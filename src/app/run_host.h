@@ -62,6 +62,11 @@ public:
     // The header layout option; read when each image is read.
     virtual HeaderLayout layout() const = 0;
     virtual bool isTicked(Switch which) const = 0;
+
+    // False for a host that shows nothing (a headless replay that saves no
+    // pictures): the run then leaves out every drawing, gated or not. No
+    // result depends on a drawing.
+    virtual bool showsDrawings() const { return true; }
 };
 
 }  // namespace tower
