@@ -81,7 +81,9 @@ Answer ReplayHost::ask(std::string_view text, std::string_view, Buttons buttons)
             throw Error("the session records no more images (it holds " +
                         std::to_string(session_.images.size()) + ")");
         const SessionImage& entry = session_.images[next_];
-        if (!loopIndex_ || entry.index != *loopIndex_)
+        // Compared as the loop indicator shows them: that text is all the host
+        // learns of the run's index.
+        if (!loopIndex_ || NumberText(entry.index) != NumberText(*loopIndex_))
             throw Error("the session's next entry is image " + NumberText(entry.index));
         ++next_;
         image_ = &entry;
