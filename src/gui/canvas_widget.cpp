@@ -63,27 +63,36 @@ void CanvasWidget::drawn() {
     }
 }
 
-double CanvasWidget::scale() const {
-    const double w = raster_.width(), h = raster_.height();
-    return std::max(std::min(width() / w, height() / h), 1e-6);
+void CanvasWidget::setKeepAspect(bool keep) {
+    keepAspect_ = keep;
+    update();
+}
+
+double CanvasWidget::scaleX() const {
+    const double sx = width() / raster_.width(), sy = height() / raster_.height();
+    return std::max(keepAspect_ ? std::min(sx, sy) : sx, 1e-6);
+}
+
+double CanvasWidget::scaleY() const {
+    const double sx = width() / raster_.width(), sy = height() / raster_.height();
+    return std::max(keepAspect_ ? std::min(sx, sy) : sy, 1e-6);
 }
 
 QRectF CanvasWidget::imageRect() const {
-    const double s = scale();
-    const double w = raster_.width() * s, h = raster_.height() * s;
+    const double w = raster_.width() * scaleX(), h = raster_.height() * scaleY();
     return QRectF((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
 QPointF CanvasWidget::toCanvas(QPointF p) const {
     const QRectF r = imageRect();
-    const double s = scale();
-    return QPointF((p.x() + 0.5 - r.left()) / s - 0.5, (p.y() + 0.5 - r.top()) / s - 0.5);
+    return QPointF((p.x() + 0.5 - r.left()) / scaleX() - 0.5,
+                   (p.y() + 0.5 - r.top()) / scaleY() - 0.5);
 }
 
 QPointF CanvasWidget::toWidget(QPointF u) const {
     const QRectF r = imageRect();
-    const double s = scale();
-    return QPointF((u.x() + 0.5) * s + r.left() - 0.5, (u.y() + 0.5) * s + r.top() - 0.5);
+    return QPointF((u.x() + 0.5) * scaleX() + r.left() - 0.5,
+                   (u.y() + 0.5) * scaleY() + r.top() - 0.5);
 }
 
 QSize CanvasWidget::sizeHint() const {

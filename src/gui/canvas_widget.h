@@ -10,9 +10,9 @@
 namespace tower {
 
 // A picture box of the main window: a RasterCanvas shown scaled to the
-// widget's size with the canvas's own aspect ratio, centred, pixels kept
-// crisp. What is drawn stays in the raster, so the picture comes back whole
-// whenever the widget is repainted.
+// widget's size, centred with the canvas's own aspect ratio or stretched to
+// fill the widget, pixels kept crisp. What is drawn stays in the raster, so the picture comes back
+// whole whenever the widget is repainted.
 //
 // Canvas units: pixel (i, j) of the raster covers i - 0.5 .. i + 0.5 across
 // and j - 0.5 .. j + 0.5 down, so the whole-number units are pixel centres
@@ -35,8 +35,12 @@ public:
     // A pointer on a screen pixel stands for that pixel's centre.
     QPointF toCanvas(QPointF widgetPosition) const;
     QPointF toWidget(QPointF canvasPoint) const;
-    // Screen pixels per canvas unit.
-    double scale() const;
+    // Screen pixels per canvas unit across and down.
+    double scaleX() const;
+    double scaleY() const;
+
+    // Keeps the canvas's aspect ratio (the default) or fills the widget.
+    void setKeepAspect(bool keep);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,6 +57,7 @@ private:
     RasterCanvas raster_;
     std::unique_ptr<Surface> surface_;
     bool repaintPending_ = false;
+    bool keepAspect_ = true;
 };
 
 }  // namespace tower

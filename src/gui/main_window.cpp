@@ -16,9 +16,12 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <cmath>
 #include <exception>
 
 #include "core/error.h"
+#include "core/leading_number.h"
+#include "core/number_text.h"
 #include "display/selection.h"
 #include "gui/canvas_widget.h"
 #include "gui/conversion_window.h"
@@ -59,6 +62,14 @@ QLabel* BoldIndicator(const char* name) {
     font.setBold(true);
     label->setFont(font);
     return label;
+}
+
+// "3 of 5": the place of `index` among the indices of the run.
+std::string ImagePlace(const RunParameters& p, double index) {
+    const double span = (p.last - p.first) / p.step;
+    const double count = span >= 0 ? std::floor(span) + 1 : 0;
+    const double place = std::floor((index - p.first) / p.step + 0.5) + 1;
+    return NumberText(place) + " of " + NumberText(count);
 }
 
 }  // namespace
@@ -114,7 +125,19 @@ public:
 
     // RunHost
     void setCaption(std::string_view text) override { w_.setWindowTitle(FromView(text)); }
-    void setStatus(std::string_view text) override { w_.statusBar()->showMessage(FromView(text)); }
+    // "Image 2 — draw the tower box" is shown with the image's place in the
+    // run: "Image 2 (3 of 3) — draw the tower box".
+    void setStatus(std::string_view text) override {
+        std::string shown(text);
+        const std::string_view dash = " — ";
+        const std::size_t at = text.find(dash);
+        if (w_.range_ && text.starts_with("Image ") && at != std::string_view::npos) {
+            const double index = LeadingNumber(w_.loopIndicator_->text().toStdString());
+            shown = "Image " + NumberText(index) + " (" + ImagePlace(*w_.range_, index) + ")" +
+                    std::string(text.substr(at));
+        }
+        w_.statusBar()->showMessage(QString::fromStdString(shown));
+    }
 
     Canvas& canvas(CanvasId id) override {
         switch (id) {
@@ -245,8 +268,11 @@ void ImageFlattening::buildControls() {
     contrastMax_ = Named(new QLabel, "InputImageContrastMax");
     contrastMin_ = Named(new QLabel, "InputImageContrastMin");
     contrast_ = Named(new CanvasWidget(kContrastWidth, kContrastHeight), "InputImageContrast");
+    // The scale fills the height beside the map, one painted row per pixel
+    // row of the canvas whatever its size on screen.
+    contrast_->setKeepAspect(false);
     contrast_->setMinimumWidth(kContrastWidth);
-    contrast_->setMaximumWidth(2 * kContrastWidth);
+    contrast_->setMaximumWidth(kContrastWidth + kContrastWidth / 2);
     scale->addWidget(contrastMax_);
     scale->addWidget(contrast_, 1);
     scale->addWidget(contrastMin_);
@@ -301,6 +327,7 @@ void ImageFlattening::buildControls() {
             i < 2 ? QStringLiteral("Vertical Line") : QStringLiteral("Horizontal Line");
         graphs->addWidget(Named(new QLabel(caption), labelNames[i]));
         graphs_[i] = Named(new CanvasWidget(kGraphWidth, kGraphHeight), graphNames[i]);
+        graphs_[i]->setKeepAspect(false);
         graphs->addWidget(graphs_[i], 1);
     }
     grid->addLayout(graphs, 0, 2, 3, 1);
@@ -377,14 +404,16 @@ bool ImageFlattening::chooseResultsFile(const QString& path) {
 void ImageFlattening::startFitting() {
     if (run_->running()) return;
     // The map has N + 1 units a side, so that canvas units are grid indices.
+    // Settings that do not make a run are left to the run to report.
+    range_.reset();
     try {
         const RunParameters parameters = RunParameters::Read(host_->settingsText());
         if (!parameters.validate() && parameters.N >= 2 && parameters.N <= kMaxImageResolution) {
+            range_ = parameters;
             const int side = parameters.N + 1;
             if (inputImage_->raster().width() != side) inputImage_->resizeCanvas(side, side);
         }
     } catch (const Error&) {
-        // The run reads the settings again and reports what is wrong.
     }
     stopRequested_ = false;
     startFitting_->setEnabled(false);

@@ -91,6 +91,7 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<BatchRun> run_;
     std::optional<RunOutcome> lastOutcome_;
+    std::optional<RunParameters> range_;  // of the run in progress, for the status line
     // Set when the window is closed during a run: the run ends at its next
     // event-processing point.
     bool stopRequested_ = false;

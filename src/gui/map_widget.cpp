@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace tower {
 
@@ -20,7 +21,7 @@ void MapWidget::Overlays::setOverlay(int index, const LineOverlay& overlay) {
 }
 
 void MapWidget::paintOver(QPainter& painter) {
-    const double s = scale();
+    const double s = std::min(scaleX(), scaleY());
     for (int i = 0; i < 4; ++i) {
         const LineOverlay& line = overlays_.overlay(i);
         if (!line.visible) continue;

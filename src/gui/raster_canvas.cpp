@@ -131,10 +131,10 @@ void RasterCanvas::fillCircle(double cx, double cy, double radius, Rgb outline) 
     const double inner = std::abs(radius) - halfWidth;
     const int w = image_.width(), h = image_.height();
     // Bounds clamped as doubles first, so a huge radius cannot overflow.
-    const long x0 = static_cast<long>(std::clamp(std::ceil(cx - outer), 0.0, double(w)));
-    const long x1 = static_cast<long>(std::clamp(std::floor(cx + outer), -1.0, w - 1.0));
-    const long y0 = static_cast<long>(std::clamp(std::ceil(cy - outer), 0.0, double(h)));
-    const long y1 = static_cast<long>(std::clamp(std::floor(cy + outer), -1.0, h - 1.0));
+    const long x0 = static_cast<long>(std::clamp(std::floor(cx - outer), 0.0, double(w)));
+    const long x1 = static_cast<long>(std::clamp(std::ceil(cx + outer), -1.0, w - 1.0));
+    const long y0 = static_cast<long>(std::clamp(std::floor(cy - outer), 0.0, double(h)));
+    const long y1 = static_cast<long>(std::clamp(std::ceil(cy + outer), -1.0, h - 1.0));
     if (x0 > x1 || y0 > y1) return;
     auto* bits = reinterpret_cast<uint32_t*>(image_.bits());
     const uint32_t ring = Packed(outline), inside = Packed(fill_);
@@ -143,10 +143,12 @@ void RasterCanvas::fillCircle(double cx, double cy, double radius, Rgb outline) 
     for (long y = y0; y <= y1; ++y) {
         uint32_t* row = bits + y * stride();
         const double dy = y - cy;
+        const double nearY = std::max(std::abs(dy) - 0.5, 0.0);
         for (long x = x0; x <= x1; ++x) {
             const double dx = x - cx;
-            const double d2 = dx * dx + dy * dy;
-            if (d2 <= outer2) row[x] = d2 < inner2 ? inside : ring;
+            const double nearX = std::max(std::abs(dx) - 0.5, 0.0);
+            if (nearX * nearX + nearY * nearY >= outer2) continue;
+            row[x] = dx * dx + dy * dy < inner2 ? inside : ring;
         }
     }
 }

@@ -19,9 +19,11 @@ namespace tower {
 // - a point, and every step of a line, is a k by k block of pixels, k being
 //   the line width rounded to a whole number (at least 1), over pixels
 //   i - k/2 ... i - k/2 + k - 1 around the rounded position i;
-// - a filled circle paints the pixels whose centres lie within radius + w/2
-//   of its centre, in the fill colour those closer than radius - w/2 and in
-//   the outline colour the others (w the line width).
+// - a filled circle paints every pixel whose square reaches inside
+//   radius + w/2 of its centre (w the line width): in the fill colour the
+//   pixels whose centres lie closer than radius - w/2, in the outline colour
+//   the others. Small circles at fractional centres therefore still touch
+//   their neighbours three pixels away.
 // Drawing beyond the edges is clipped; non-finite coordinates draw nothing.
 class RasterCanvas final : public Canvas {
 public:

@@ -13,10 +13,14 @@
 #include <QTimer>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "gui/file_dialogs.h"
 #include "gui/map_widget.h"
 
 namespace tower::test {
@@ -70,6 +74,35 @@ inline void Drag(MapWidget& map, QPointF from, QPointF to) {
 
 inline void Click(MapWidget& map, QPointF at) {
     Drag(map, at, at);
+}
+
+// Dialogs that return what the test put in, nothing once it runs out.
+class ChosenPaths final : public FileDialogs {
+public:
+    std::deque<std::optional<QString>> open, save;
+    std::vector<QString> filters;
+    std::optional<QString> openFile(QWidget*, const QString&, const QString& filter) override {
+        return next(open, filter);
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString& filter) override {
+        return next(save, filter);
+    }
+
+private:
+    std::optional<QString> next(std::deque<std::optional<QString>>& queue, const QString& filter) {
+        filters.push_back(filter);
+        if (queue.empty()) return std::nullopt;
+        auto path = queue.front();
+        queue.pop_front();
+        return path;
+    }
+};
+
+inline std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // A modal box seen by the script.

@@ -20,36 +20,9 @@
 namespace tower {
 namespace {
 
+using test::ChosenPaths;
+using test::ReadAll;
 using test::TestApp;
-
-// Dialogs that return what the test put in, nothing once it runs out.
-class ChosenPaths final : public FileDialogs {
-public:
-    std::deque<std::optional<QString>> open, save;
-    std::vector<QString> filters;
-    std::optional<QString> openFile(QWidget*, const QString&, const QString& filter) override {
-        return next(open, filter);
-    }
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString& filter) override {
-        return next(save, filter);
-    }
-
-private:
-    std::optional<QString> next(std::deque<std::optional<QString>>& queue, const QString& filter) {
-        filters.push_back(filter);
-        if (queue.empty()) return std::nullopt;
-        auto path = queue.front();
-        queue.pop_front();
-        return path;
-    }
-};
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 template <class W>
 W* Child(QWidget& window, const char* name) {

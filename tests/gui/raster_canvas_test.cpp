@@ -110,16 +110,18 @@ TEST(RasterCanvas, FilledCircleHasItsOutlineCentredOnTheCircle) {
 }
 
 TEST(RasterCanvas, SmallCirclesOfTheHeightMapCoverTheirArea) {
-    // Radius 1 with a 2-pixel outline at every third pixel leaves no gap
-    // between neighbouring samples (the thinned height map relies on it).
-    RasterCanvas canvas(30, 30);
-    canvas.setLineWidth(2);
-    canvas.setFillColour(kRed);
-    for (int x = 3; x <= 24; x += 3) {
-        for (int y = 3; y <= 24; y += 3) canvas.fillCircle(x, y, 1, kRed);
-    }
-    for (int x = 3; x <= 24; ++x) {
-        for (int y = 3; y <= 24; ++y) EXPECT_EQ(canvas.pixel(x, y), kRed) << x << "," << y;
+    // Radius 1 with a 2-pixel outline at every third grid point leaves no gap
+    // between neighbouring samples, at the fractional positions of a 257-pixel
+    // canvas for 256 grid points as well as at whole pixels.
+    for (const double step : {3.0, 3 * 257.0 / 255.0}) {
+        RasterCanvas canvas(257, 257);
+        canvas.setLineWidth(2);
+        canvas.setFillColour(kRed);
+        for (int x = 0; x <= 255; x += 3) {
+            for (int y = 0; y <= 255; y += 3)
+                canvas.fillCircle(x / 3 * step, y / 3 * step, 1, kRed);
+        }
+        EXPECT_EQ(CountPixels(canvas, kRed), 257 * 257) << "step " << step;
     }
 }
 

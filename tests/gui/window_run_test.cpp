@@ -1,0 +1,254 @@
+// Whole runs through the real window: mouse events on the map, message boxes
+// answered as a person would, the corner window, Stop, failures.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <ctime>
+
+#include "app/batch_run.h"
+#include "app/replay_host.h"
+#include "display/selection.h"
+#include "gui/corner_window.h"
+#include "gui/main_window.h"
+#include "gui_test_support.h"
+#include "io/results_file.h"
+#include "io/sample_series.h"
+#include "io/session_file.h"
+
+namespace tower {
+namespace {
+
+using test::Drag;
+using test::Script;
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One image of the sample series (index 0, N = 256) in its own folder, and a
+// window with the series and a results file chosen.
+struct Bench {
+    std::filesystem::path dir;
+    std::filesystem::path results;
+    std::unique_ptr<ImageFlattening> window;
+    std::vector<QString> captions;
+
+    explicit Bench(const std::string& name, int images = 1) {
+        test::TestApp();
+        dir = test::WorkDir(name);
+        SampleSeriesOptions options;
+        options.count = images;
+        std::filesystem::create_directories(dir / "series");
+        WriteSampleSeries((dir / "series").string(), "img", ".dat", options);
+        results = dir / "results.dat";
+        window = std::make_unique<ImageFlattening>();
+        window->resize(1280, 860);
+        window->show();
+        EXPECT_TRUE(window->chooseInputFile(Q((dir / "series" / "img000.dat").string())));
+        EXPECT_TRUE(window->chooseResultsFile(Q(results.string())));
+        QObject::connect(window.get(), &QWidget::windowTitleChanged,
+                         [this](const QString& title) { captions.push_back(title); });
+    }
+
+    template <class W>
+    W& child(const char* name) {
+        W* widget = window->findChild<W*>(QString::fromLatin1(name));
+        if (!widget) throw std::runtime_error(name);
+        return *widget;
+    }
+    MapWidget& map() { return window->inputImage(); }
+    bool sawCaption(const char* caption) const {
+        return std::find(captions.begin(), captions.end(), QString::fromLatin1(caption)) !=
+               captions.end();
+    }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> lines;
+        std::istringstream text(test::ReadAll(results));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+// Answers a selection prompt, drags, and confirms with Yes.
+void BoxStep(Script& script, MapWidget& map, std::string_view prompt, QPointF from, QPointF to) {
+    script.answer(Q(prompt), QMessageBox::Ok, Q(kSelectAreaTitle))
+        .act([&map, from, to] { Drag(map, from, to); })
+        .answer(Q(kConfirmPrompt), QMessageBox::Yes, Q(kConfirmTitle));
+}
+
+// The geometry of the sample series: reference lines in the flat bands, low
+// areas on the substrate, the tower boxed twice, a roughness area.
+void AnalyseSampleImage(Script& script, Bench& bench) {
+    MapWidget& map = bench.map();
+    script.answer(QStringLiteral("Skip image?"), QMessageBox::No,
+                  QStringLiteral("Select fourth area"));
+    const double lines[4] = {20, 70, 186, 236};
+    for (int k = 0; k < 4; ++k) {
+        script.answer(Q(kLinePrompts[k]), QMessageBox::Ok, Q(kLineTitles[k]));
+        if (k == 0) {
+            script.act([&bench] { test::Screenshot(*bench.window, "stage-1-input-map"); });
+            // Read at the next step that needs it: the weight map is drawn.
+            script.act([&bench] { bench.child<QCheckBox>("ShowWeight").setChecked(true); });
+        }
+        // Line mode reads the press row, whatever the release does.
+        script.act([&map, y = lines[k]] { Drag(map, {100, y}, {140, y + 30}); });
+    }
+    // A first low area redrawn after No.
+    script.answer(Q(kLowAreaPrompt), QMessageBox::Ok)
+        .act([&map] {
+            Drag(map, {5, 5}, {9, 9});
+        })
+        .answer(Q(kConfirmPrompt), QMessageBox::No)
+        .act([&map] {
+            Drag(map, {20, 20}, {80, 70});
+        })
+        .answer(Q(kConfirmPrompt), QMessageBox::Yes);
+    BoxStep(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
+    script.onModal([&bench](QWidget* modal) {
+        test::Screenshot(*bench.window, "stage-2-flattened-with-profiles");
+        // The documentation's picture of the window.
+        bench.window->grab().save(QStringLiteral(TOWER_SOURCE_DIR "/docs/window.png"));
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        box->button(QMessageBox::Ok)->click();
+    });
+    script.act([&map] {
+              Drag(map, {90, 90}, {166, 166});
+          })
+        .answer(Q(kConfirmPrompt), QMessageBox::Yes);
+    script.act([&bench] { test::Screenshot(*bench.window, "stage-3-tower-map"); });
+    BoxStep(script, map, kTowerPrompt, {114, 116}, {142, 140});
+    BoxStep(script, map, kRoughnessPrompt, {30, 180}, {60, 200});
+    script.onModal([](QWidget* modal) {
+        auto* corner = dynamic_cast<RMSCornerReference*>(modal);
+        if (!corner) return;  // leaves the script unfinished: the test fails
+        EXPECT_EQ(corner->windowTitle(), "RMS Corner Reference");
+        corner->findChild<QRadioButton*>("TopLeft")->click();
+        corner->findChild<QPushButton*>("Apply")->click();
+    });
+}
+
+// The same session replayed without a window, as tower-batch does it.
+std::vector<std::string> ReplayRows(const std::filesystem::path& sessionPath,
+                                    const std::filesystem::path& results) {
+    MainWindowState state;
+    const Session session = ReadSession(sessionPath.string());
+    PrepareReplayState(session, sessionPath.string(), results.string(), state);
+    BlankCanvas map(session.canvas[0], session.canvas[1]);
+    ReplayHost host(session, state, map, false);
+    WriteResultsHeader(state.ResultsFileName);
+    BatchRun run(host, state, {.recordSession = false});
+    const RunOutcome outcome = run.run();
+    EXPECT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+    std::vector<std::string> lines;
+    std::istringstream text(test::ReadAll(results));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(WindowRun, AnalysesAnImageAsTheReplayOfItsSessionDoes) {
+    Bench bench("whole-image");
+    Script script(*bench.window);
+    AnalyseSampleImage(script, bench);
+    bench.child<QPushButton>("StartFitting").click();
+
+    EXPECT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+    EXPECT_TRUE(script.done());
+    ASSERT_TRUE(bench.window->lastOutcome());
+    EXPECT_EQ(bench.window->lastOutcome()->end, RunEnd::Completed)
+        << bench.window->lastOutcome()->message;
+    EXPECT_EQ(bench.window->windowTitle(), "Done!!!");
+    EXPECT_TRUE(bench.child<QPushButton>("StartFitting").isEnabled());
+    EXPECT_EQ(bench.child<QLabel>("LoopIndictor").text(), "0");
+    EXPECT_EQ(bench.child<QLabel>("LastImageAnalyzed").text(), "0");
+    // The check box ticked during the first line's wait took effect.
+    EXPECT_TRUE(bench.sawCaption("Plotting Weight Matrix"));
+    test::Screenshot(*bench.window, "stage-4-done");
+
+    // The window's mouse units are the canvas units: what the run recorded
+    // is what was dragged, and the corner is the one applied.
+    const auto sessionPath = SessionFileNameFor(bench.results.string());
+    const Session session = ReadSession(sessionPath);
+    ASSERT_EQ(session.images.size(), 1u);
+    const SessionImage& image = session.images[0];
+    EXPECT_EQ(session.canvas, (std::array<double, 2>{257, 257}));
+    EXPECT_EQ(image.lines, (std::array<double, 4>{20, 70, 186, 236}));
+    EXPECT_EQ(image.lowAreas,
+              (std::array<SessionDrag, 2>{SessionDrag{20, 20, 80, 70}, {176, 186, 236, 236}}));
+    EXPECT_EQ(image.tower, (SessionDrag{90, 90, 166, 166}));
+    EXPECT_EQ(image.towerAgain, (SessionDrag{114, 116, 142, 140}));
+    EXPECT_EQ(image.roughness, (SessionDrag{30, 180, 60, 200}));
+    EXPECT_EQ(image.corner, "Top Left");
+    EXPECT_EQ(bench.window->state().selection.CornerChoice, "Top Left");
+
+    const std::vector<std::string> rows = bench.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows, ReplayRows(sessionPath, bench.dir / "replayed.dat"));
+}
+
+TEST(WindowRun, WaitsWithoutBurningCpuAndStopEndsTheRunWithoutARow) {
+    Bench bench("stop-while-waiting");
+    Script script(*bench.window);
+    double cpuSeconds = -1;
+    script.answer(QStringLiteral("Skip image?"), QMessageBox::No)
+        .answer(Q(kLinePrompts[0]), QMessageBox::Cancel)  // Cancel still waits for the line
+        .act([&] {
+            // A second of waiting for the mouse.
+            const std::clock_t before = std::clock();
+            QElapsedTimer wall;
+            wall.start();
+            QEventLoop pause;
+            QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+            pause.exec();
+            cpuSeconds = double(std::clock() - before) / CLOCKS_PER_SEC * 1000 / wall.elapsed();
+            EXPECT_TRUE(bench.window->running());
+            EXPECT_FALSE(bench.child<QPushButton>("StartFitting").isEnabled());
+            EXPECT_EQ(bench.window->statusBar()->currentMessage(),
+                      "Image 0 (1 of 1) — place the four reference lines");
+            bench.child<QPushButton>("StopFitting").click();
+        });
+    bench.child<QPushButton>("StartFitting").click();
+
+    EXPECT_TRUE(script.failures().empty());
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(bench.window->lastOutcome()->end, RunEnd::Stopped);
+    EXPECT_FALSE(bench.window->isVisible());
+    EXPECT_EQ(bench.rows(), std::vector<std::string>{std::string(kResultsHeader) + "\r"});
+    // The wait sleeps: a few percent of one core at most (the script's own
+    // polling timer included).
+    EXPECT_GE(cpuSeconds, 0);
+    EXPECT_LT(cpuSeconds, 0.10);
+}
+
+TEST(WindowRun, AFailureIsShownAndTheWindowStaysUsable) {
+    Bench bench("missing-image");
+    // Index 001 is not in the series.
+    bench.child<QLineEdit>("IndexStart").setText("001");
+    bench.child<QLineEdit>("IndexEnd").setText("001");
+    Script script(*bench.window);
+    script.acknowledge(QStringLiteral("img001.dat"));
+    bench.child<QPushButton>("StartFitting").click();
+    EXPECT_TRUE(script.failures().empty());
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(bench.window->lastOutcome()->end, RunEnd::Failed);
+    EXPECT_TRUE(bench.window->isVisible());
+    EXPECT_TRUE(bench.child<QPushButton>("StartFitting").isEnabled());
+
+    // A new run on an image that exists.
+    bench.child<QLineEdit>("IndexStart").setText("000");
+    bench.child<QLineEdit>("IndexEnd").setText("000");
+    Script again(*bench.window);
+    again.answer(QStringLiteral("Skip image?"), QMessageBox::Yes);
+    bench.child<QPushButton>("StartFitting").click();
+    EXPECT_TRUE(again.done());
+    EXPECT_EQ(bench.window->lastOutcome()->end, RunEnd::Completed);
+    EXPECT_EQ(bench.window->windowTitle(), "Done!!!");
+}
+
+}  // namespace
+}  // namespace tower
