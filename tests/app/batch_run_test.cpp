@@ -292,3 +292,15 @@ TEST_F(BatchRunTest, UnusableSelectionsAreRefusedAndAskedAgain) {
 
 }  // namespace
 }  // namespace tower
+
+namespace tower {
+namespace {
+
+TEST(SessionFileName, ReplacesOnlyTheFileNamesExtension) {
+    EXPECT_EQ(SessionFileNameFor("/data/results.dat"), "/data/results.session.json");
+    EXPECT_EQ(SessionFileNameFor("/data.v2/results"), "/data.v2/results.session.json");
+    EXPECT_EQ(SessionFileNameFor("/data/.hidden"), "/data/.hidden.session.json");
+}
+
+}  // namespace
+}  // namespace tower
