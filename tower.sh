@@ -75,7 +75,15 @@ case "$cmd" in
         ;;
     run)
         build
-        exec "$BUILD_DIR/run-sample" "$@"
+        # With a display: the window on the sample series, ready for "Start
+        # Fitting". Without one: the bundled session replayed headless.
+        if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$BUILD_DIR/src/gui/tower-analysis" ]; then
+            sample="$BUILD_DIR/sample"
+            "$BUILD_DIR/tools/tower-sample-series" "$sample/series" >/dev/null
+            exec "$BUILD_DIR/src/gui/tower-analysis" "$sample/series/img000.dat" \
+                --results "$sample/results.dat" "$@"
+        fi
+        exec samples/run-sample.sh "$BUILD_DIR"
         ;;
     *)
         sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
