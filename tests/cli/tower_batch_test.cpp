@@ -1,0 +1,80 @@
+// tower-batch as a user runs it: exit status, the one-line failure message,
+// the printed results table.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "io/sample_series.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TowerBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        work_ = fs::temp_directory_path() / "tower_batch_cli";
+        fs::remove_all(work_);
+        fs::create_directories(work_ / "series");
+        tower::WriteSampleSeries((work_ / "series").string(), "img", ".dat",
+                                 tower::SampleSeriesOptions{});
+        fs::copy_file(fs::path(TOWER_SOURCE_DIR) / "samples/sample-session.json",
+                      work_ / "session.json");
+    }
+    void TearDown() override { fs::remove_all(work_); }
+
+    // Runs tower-batch with `args`; returns its exit status.
+    int run(const std::string& args) {
+        const std::string command = std::string(TOWER_BINARY_DIR) + "/src/cli/tower-batch " + args +
+                                    " >" + (work_ / "out").string() + " 2>" +
+                                    (work_ / "err").string();
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string out() const { return Slurp(work_ / "out"); }
+    std::string err() const { return Slurp(work_ / "err"); }
+
+    fs::path work_;
+};
+
+TEST_F(TowerBatch, ReplaysTheSampleAndPrintsItsTable) {
+    EXPECT_EQ(run((work_ / "session.json").string() + " --print"), 0) << err();
+    const std::string results = Slurp(work_ / "results.dat");
+    EXPECT_EQ(out(), results);
+    EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 4);  // header and 3 rows
+    EXPECT_TRUE(err().empty());
+}
+
+TEST_F(TowerBatch, FailureIsOneLineNamingTheImageAndRowsStay) {
+    fs::remove(work_ / "series/img002.dat");
+    EXPECT_EQ(run((work_ / "session.json").string() + " --results " + (work_ / "r.dat").string()),
+              1);
+    const std::string message = err();
+    EXPECT_TRUE(message.starts_with("tower-batch: Image 2: ")) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    const std::string results = Slurp(work_ / "r.dat");
+    EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3);  // header and 2 rows
+}
+
+TEST_F(TowerBatch, UsageErrorsAndHelp) {
+    EXPECT_EQ(run(""), 2);
+    EXPECT_EQ(run("a.json b.json"), 2);
+    EXPECT_EQ(run("a.json --results"), 2);
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_NE(out().find("usage: tower-batch SESSION.json"), std::string::npos);
+    EXPECT_EQ(run((work_ / "missing.json").string()), 1);
+    EXPECT_NE(err().find("missing.json"), std::string::npos);
+}
+
+}  // namespace
