@@ -9,8 +9,6 @@ namespace tower {
 
 namespace {
 
-constexpr long long kMaxCountedPoints = 32767;  // the measurements count in 16 bits
-
 struct IndexBox {
     double x0, y0, x1, y1;
 };
@@ -45,11 +43,6 @@ std::optional<std::string> CheckTowerAgain(const SelectionRectangle& r, int n) {
         return "The second tower rectangle must be drawn right and down and span at least 3 grid "
                "points across and down, for the plane through the tower top. Draw it again.";
     }
-    const double points = (b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
-    if (points > kMaxCountedPoints) {
-        return "The second tower rectangle holds " + NumberText(points) +
-               " grid points; at most 32767 can be averaged. Draw it again.";
-    }
     return std::nullopt;
 }
 
@@ -60,10 +53,6 @@ std::optional<std::string> CheckRoughnessArea(const SelectionRectangle& r, int n
     if (points < 2) {
         return "The roughness area must be drawn right and down and hold at least 2 grid points. "
                "Select it again.";
-    }
-    if (points > kMaxCountedPoints) {
-        return "The roughness area holds " + NumberText(points) +
-               " grid points; at most 32767 can be used. Select it again.";
     }
     return std::nullopt;
 }

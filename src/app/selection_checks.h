@@ -17,12 +17,12 @@ namespace tower {
 std::optional<std::string> CheckInsideGrid(const SelectionRectangle& r, int n);
 
 // The second tower rectangle: on the grid, drawn right and down, at least 3
-// points across and down (the top plane needs two steps each way) and at most
-// 32767 points (the averages count points in 16 bits).
+// points across and down (the top plane needs two steps each way). The
+// averages count points in 64 bits, so a large rectangle is fine.
 std::optional<std::string> CheckTowerAgain(const SelectionRectangle& r, int n);
 
-// The roughness area: on the grid, drawn right and down (or a line), from 2 to
-// 32767 points (a standard deviation needs two).
+// The roughness area: on the grid, drawn right and down (or a line), at least
+// 2 points (a standard deviation needs two).
 std::optional<std::string> CheckRoughnessArea(const SelectionRectangle& r, int n);
 
 // The line weight carries the tilt plane and the paraboloid: at least three
