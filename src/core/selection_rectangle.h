@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace tower {
 
@@ -30,5 +32,13 @@ struct CornerPair {
 inline CornerPair CornersOf(const SelectionRectangle& r) {
     return {r.corner[0].x, r.corner[0].y, r.corner[3].x, r.corner[3].y};
 }
+
+// Places the roughness area of width w and height h against the clicked point
+// (cx, cy) so that the click is the chosen corner of the area: cornerChoice
+// "Top Right", "Top Left", "Bottom Right" or "Bottom Left" (compared exactly)
+// sets corners 0 and 3 of `area`; any other text (no corner chosen yet) leaves
+// it unchanged. Corners 1 and 2 are never touched.
+void PlaceRoughnessArea(std::string_view cornerChoice, double cx, double cy, int32_t w, double h,
+                        SelectionRectangle& area);
 
 }  // namespace tower

@@ -148,29 +148,6 @@ void Box2(SelectionHost& host, const RectangleCheck& check) {
     host.selection().LowAreaCorners = RectangleFromSelection(host.selection());
 }
 
-void PlaceRoughnessCorners(std::string_view corner, double cx, double cy, int32_t width,
-                           double height, SelectionRectangle& area) {
-    const double w = width;
-    CanvasPoint first, last;
-    if (corner == "Top Right") {
-        first = {cx - w, cy};
-        last = {cx, cy + height};
-    } else if (corner == "Top Left") {
-        first = {cx, cy};
-        last = {cx + w, cy + height};
-    } else if (corner == "Bottom Left") {
-        first = {cx, cy - height};
-        last = {cx + w, cy};
-    } else if (corner == "Bottom Right") {
-        first = {cx - w, cy - height};
-        last = {cx, cy};
-    } else {
-        return;  // no corner chosen yet: the area stays where it was
-    }
-    area.corner[0] = first;
-    area.corner[3] = last;
-}
-
 std::optional<std::string> RoughnessBox(SelectionHost& host, double index,
                                         const RectangleCheck& check) {
     SelectionState& s = host.selection();
@@ -192,8 +169,8 @@ std::optional<std::string> RoughnessBox(SelectionHost& host, double index,
     // is a plain press and release.
     for (;;) {
         host.waitForMouseRelease();
-        PlaceRoughnessCorners(s.CornerChoice, s.EndX, s.EndY, s.RmsAreaWidth, s.RmsAreaHeight,
-                              s.BoxCorners);
+        PlaceRoughnessArea(s.CornerChoice, s.EndX, s.EndY, s.RmsAreaWidth, s.RmsAreaHeight,
+                           s.BoxCorners);
         const CanvasPoint a = s.BoxCorners.corner[0];
         const CanvasPoint b = s.BoxCorners.corner[3];
         PlaceOverlays(host.overlays(), a.x, a.y, b.x, b.y);

@@ -75,9 +75,4 @@ void Box2(SelectionHost& host, const RectangleCheck& check = {});
 std::optional<std::string> RoughnessBox(SelectionHost& host, double index,
                                         const RectangleCheck& check = {});
 
-// Corners 0 and 3 of `area` placed against a click at (cx, cy) for `corner`;
-// any other corner text leaves `area` unchanged.
-void PlaceRoughnessCorners(std::string_view corner, double cx, double cy, int32_t width,
-                           double height, SelectionRectangle& area);
-
 }  // namespace tower
