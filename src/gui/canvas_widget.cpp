@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "gui/vector_state.h"
+
 namespace tower {
 
 // Forwards to the raster and asks for one repaint however many primitives
@@ -116,6 +118,8 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(target.adjusted(-1, -1, 0, 0));
     paintOver(painter);
+    painter.end();
+    ClearUpperVectorState();
 }
 
 void CanvasWidget::paintOver(QPainter&) {}

@@ -16,6 +16,7 @@
 #include "gui/file_dialogs.h"
 #include "gui/index_range_row.h"
 #include "gui/message_box.h"
+#include "gui/vector_state.h"
 
 namespace tower {
 
@@ -34,6 +35,7 @@ public:
     explicit Host(GetFiles& window) : w_(window) {}
     void processEvents() override {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        ClearUpperVectorState();
         if (w_.stopRequested_) throw RunStopped{};
     }
     void setCaption(std::string_view text) override { w_.setWindowTitle(FromView(text)); }

@@ -31,6 +31,7 @@
 #include "gui/map_widget.h"
 #include "gui/message_box.h"
 #include "gui/series_file_name.h"
+#include "gui/vector_state.h"
 #include "io/results_file.h"
 
 namespace tower {
@@ -174,7 +175,9 @@ public:
     }
 
 private:
+    // Every return from Qt into the run passes here.
     void throwIfStopped() const {
+        ClearUpperVectorState();
         if (w_.stopRequested_) throw RunStopped{};
     }
 
@@ -417,6 +420,7 @@ void ImageFlattening::startFitting() {
     }
     stopRequested_ = false;
     startFitting_->setEnabled(false);
+    ClearUpperVectorState();  // the click came through Qt
     lastOutcome_ = run_->run();
     startFitting_->setEnabled(true);
     switch (lastOutcome_->end) {

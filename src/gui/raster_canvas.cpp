@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/error.h"
+#include "gui/vector_state.h"
 
 namespace tower {
 
@@ -55,7 +56,14 @@ RasterCanvas::RasterCanvas(int width, int height, Rgb background)
 }
 
 void RasterCanvas::clear() {
-    image_.fill(QColor(background_.r, background_.g, background_.b));
+    // Filled here rather than with QImage::fill, whose vector routine leaves
+    // the registers in a state that slows the code after it.
+    auto* bits = reinterpret_cast<uint32_t*>(image_.bits());
+    const uint32_t colour = Packed(background_);
+    for (int y = 0; y < image_.height(); ++y) {
+        uint32_t* row = bits + static_cast<std::ptrdiff_t>(y) * stride();
+        std::fill(row, row + image_.width(), colour);
+    }
 }
 
 void RasterCanvas::resize(int width, int height) {
@@ -160,9 +168,9 @@ Rgb RasterCanvas::pixel(int x, int y) const {
 }
 
 void RasterCanvas::SavePng(const std::string& path) const {
-    if (!image_.save(QString::fromStdString(path), "PNG")) {
-        throw Error("Cannot write the picture " + path);
-    }
+    const bool saved = image_.save(QString::fromStdString(path), "PNG");
+    ClearUpperVectorState();
+    if (!saved) throw Error("Cannot write the picture " + path);
 }
 
 }  // namespace tower

@@ -1,0 +1,79 @@
+// Drawing a height map and its colour scale onto the canvases the window
+// shows: the raster alone, and the window's map widget (raster plus repaint
+// scheduling). Targets: N = 256 under 16 ms, N = 1024 under 100 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cmath>
+
+#include "core/event_pump.h"
+#include "core/grid.h"
+#include "display/height_map.h"
+#include "gui/canvas_widget.h"
+#include "gui/map_widget.h"
+#include "gui/raster_canvas.h"
+#include "gui/stored_text_label.h"
+#include "gui/vector_state.h"
+
+namespace {
+
+// A bowl with a raised square, heights 0 .. about 300.
+tower::HeightMatrix Surface(int n) {
+    tower::HeightMatrix m(n, n);
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            const double u = (x - n / 2.0) / n, v = (y - n / 2.0) / n;
+            const bool tower = std::abs(u) < 0.1 && std::abs(v) < 0.1;
+            m(x, y) = 200 * (u * u + v * v) + (tower ? 250 : 0) + (x * 7 + y * 13) % 5;
+        }
+    }
+    return m;
+}
+
+void DrawOnRaster(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const tower::HeightMatrix m = Surface(n);
+    tower::RasterCanvas map(n + 1, n + 1), bar(33, 257);
+    tower::StoredTextLabel maxLabel, minLabel;
+    tower::NoEvents events;
+    const tower::HeightMapView view{map, bar, maxLabel, minLabel, events};
+    // As the window does whenever control comes back from Qt (here: from
+    // setting up the application).
+    tower::ClearUpperVectorState();
+    for (auto _ : state) {
+        tower::PlotHeightMap(view, m, n, 300, 0);
+        benchmark::DoNotOptimize(map.image().constBits());
+    }
+}
+BENCHMARK(DrawOnRaster)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void DrawOnWindowCanvas(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const tower::HeightMatrix m = Surface(n);
+    tower::MapWidget map(n + 1, n + 1);
+    tower::CanvasWidget bar(33, 257);
+    map.resize(700, 700);
+    map.show();
+    tower::StoredTextLabel maxLabel, minLabel;
+    tower::NoEvents events;
+    const tower::HeightMapView view{map.canvas(), bar.canvas(), maxLabel, minLabel, events};
+    for (auto _ : state) {
+        tower::PlotHeightMap(view, m, n, 300, 0);
+        state.PauseTiming();
+        QCoreApplication::processEvents();  // the repaint, outside the drawing's time
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DrawOnWindowCanvas)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
