@@ -1,0 +1,175 @@
+#pragma once
+
+// Helpers for the failure tests: a small tmpfs that can be made read-only or
+// filled up mid-run, a host that runs a hook when the run reaches a caption,
+// and folder checks.
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/run_host.h"
+
+namespace tower::testing {
+
+// A fresh folder, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tower-faults-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A tmpfs of the given size ("4m", "64k") on a fresh folder, unmounted and
+// removed on destruction. Mounting needs privileges that a test machine may
+// not grant: check mounted() and skip with reason().
+class TmpfsMount {
+public:
+    explicit TmpfsMount(const std::string& size) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tower-faults-tmpfs-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            reason_ = std::string("mkdtemp: ") + std::strerror(errno);
+            return;
+        }
+        path_ = pattern;
+        const std::string options = "size=" + size;
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            reason_ = "mounting a tmpfs is not permitted here (" +
+                      std::string(std::strerror(errno)) + ")";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~TmpfsMount() {
+        if (mounted_ && ::umount(path_.c_str()) != 0) ::umount2(path_.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+    // Every later write to the mount fails with EROFS, also for root.
+    void makeReadOnly() {
+        if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            throw std::runtime_error(std::string("remount read-only: ") + std::strerror(errno));
+        }
+    }
+
+    // Writes a filler file until the mount has no space left.
+    void fill() {
+        const int fd = ::open(file("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) throw std::runtime_error("cannot create the filler file");
+        const std::string block(64 * 1024, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, block.data(), 1) > 0) {
+        }
+        ::close(fd);
+    }
+
+private:
+    std::filesystem::path path_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+#define TOWER_REQUIRE_MOUNT(mount) \
+    if (!(mount).mounted()) GTEST_SKIP() << (mount).reason()
+
+inline std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Everything in the folder, sorted.
+inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The names in the folder that look like a writer's temporary.
+inline std::vector<std::string> Temporaries(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : FolderEntries(folder))
+        if (name.find(".tmp") != std::string::npos) found.push_back(name);
+    return found;
+}
+
+// Passes everything to a scripted host and runs a hook when the run sets the
+// hooked caption, e.g. "Reading file number 001": the point between two
+// images where a file can vanish or a disk can fill.
+class HookedHost final : public RunHost {
+public:
+    explicit HookedHost(RunHost& inner) : inner_(inner) {}
+
+    std::map<std::string, std::function<void()>> onCaption;
+
+    void setCaption(std::string_view text) override {
+        inner_.setCaption(text);
+        if (auto it = onCaption.find(std::string(text)); it != onCaption.end()) it->second();
+    }
+    void processEvents() override { inner_.processEvents(); }
+    SelectionState& selection() override { return inner_.selection(); }
+    Canvas& map() override { return inner_.map(); }
+    LineOverlays& overlays() override { return inner_.overlays(); }
+    Answer ask(std::string_view text, std::string_view title, Buttons buttons) override {
+        return inner_.ask(text, title, buttons);
+    }
+    void waitForMouseRelease() override { inner_.waitForMouseRelease(); }
+    std::optional<std::string> chooseCorner() override { return inner_.chooseCorner(); }
+    void refuseSelection(std::string_view reason) override { inner_.refuseSelection(reason); }
+    void setStatus(std::string_view text) override { inner_.setStatus(text); }
+    Canvas& canvas(CanvasId id) override { return inner_.canvas(id); }
+    TextLabel& label(LabelId id) override { return inner_.label(id); }
+    SettingsText settingsText() const override { return inner_.settingsText(); }
+    HeaderLayout layout() const override { return inner_.layout(); }
+    bool isTicked(Switch which) const override { return inner_.isTicked(which); }
+    bool showsDrawings() const override { return inner_.showsDrawings(); }
+
+private:
+    RunHost& inner_;
+};
+
+}  // namespace tower::testing

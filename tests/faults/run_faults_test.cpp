@@ -1,0 +1,179 @@
+// A batch run meeting a fault between two images: the run ends with a message
+// naming the image and the file, the rows written before stay byte for byte,
+// and no levelled or session file is left half-written.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <random>
+
+#include "app/batch_run.h"
+#include "app/run_fixture.h"
+#include "fault_support.h"
+#include "io/levelled_file.h"
+#include "io/results_file.h"
+#include "io/session_file.h"
+
+namespace tower {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using testing::HookedHost;
+using testing::Slurp;
+using ::testing::StartsWith;
+using testing::Temporaries;
+using testing::TmpfsMount;
+
+// A run of images 0 and 1 whose fault strikes when image 1 is about to be read.
+class RunFaults : public testing::RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        image1_ = Slurp(dir_ / "img001.dat");
+    }
+
+    // Runs 0 to 1 from a fresh results file; `fault` runs just before image 1
+    // is read, and `rowsBefore` holds the results file as it stood then.
+    RunOutcome runWithFault(const std::function<void()>& fault) {
+        testing::WriteBytes(dir_ / "img001.dat", image1_);
+        WriteResultsHeader(state.ResultsFileName);
+        state.selection = {};
+        host.gestures.clear();
+        host.log.clear();
+        host.waits = 0;
+        host.settings.IndexEnd = "001";
+        scriptImage(0);
+        scriptImage(1);
+        host.gestures.push_back(testing::Click(15, 45));  // the first click is refused
+        HookedHost hooked(host);
+        hooked.onCaption["Reading file number 001"] = [&] {
+            rowsBefore = Slurp(state.ResultsFileName);
+            fault();
+        };
+        return BatchRun(hooked, state).run();
+    }
+
+    // The header and image 0's row, nothing of image 1.
+    void expectOnlyImageZeroKept(const RunOutcome& outcome, const std::string& file) {
+        EXPECT_EQ(outcome.end, RunEnd::Failed);
+        EXPECT_THAT(outcome.message, AllOf(StartsWith("Image 1: "), HasSubstr(file)));
+        EXPECT_EQ(Slurp(state.ResultsFileName), rowsBefore);
+        EXPECT_EQ(resultRows().size(), 1u);
+        EXPECT_EQ(ReadSession(SessionFileNameFor(state.ResultsFileName)).images.size(), 1u);
+        EXPECT_THAT(Temporaries(dir_), ::testing::IsEmpty());
+    }
+
+    std::string image1_;
+    std::string rowsBefore;
+};
+
+TEST_F(RunFaults, ResultsFolderTurnedReadOnlyBetweenImages) {
+    TmpfsMount mount("4m");
+    TOWER_REQUIRE_MOUNT(mount);
+    state.ResultsFileName = mount.file("results.dat");
+    const RunOutcome outcome = runWithFault([&] { mount.makeReadOnly(); });
+    expectOnlyImageZeroKept(outcome, state.ResultsFileName);
+    EXPECT_THAT(outcome.message, HasSubstr("Read-only file system"));
+    EXPECT_THAT(Temporaries(mount.path()), ::testing::IsEmpty());
+}
+
+// The series, its results and its record on a disk that fills up while image
+// 0 is done: image 1's tilted file cannot be written, and neither it nor the
+// record is left half-written under its name.
+TEST_F(RunFaults, DiskFullBetweenImages) {
+    TmpfsMount mount("4m");
+    TOWER_REQUIRE_MOUNT(mount);
+    for (const char* name : {"img000.dat", "img001.dat"})
+        std::filesystem::copy_file(dir_ / name, mount.path() / name);
+    dir_ = mount.path();
+    image1_ = Slurp(dir_ / "img001.dat");
+    state.InputFile = mount.file("img000.dat");
+    state.input = SplitInputFileName(state.InputFile);
+    state.ResultsFileName = mount.file("results.dat");
+    host.tick(Switch::SaveTiltedData, true);
+
+    const std::string tilted0 = mount.file("imgTilted000.dat");
+    const std::string session = SessionFileNameFor(state.ResultsFileName);
+    std::string tilted0Before, sessionBefore;
+    const RunOutcome outcome = runWithFault([&] {
+        tilted0Before = Slurp(tilted0);
+        sessionBefore = Slurp(session);
+        mount.fill();
+    });
+
+    const std::string tilted1 = mount.file("imgTilted001.dat");
+    expectOnlyImageZeroKept(outcome, tilted1);
+    EXPECT_THAT(outcome.message, HasSubstr("No space left on device"));
+    EXPECT_FALSE(std::filesystem::exists(tilted1));
+    EXPECT_FALSE(tilted0Before.empty());
+    EXPECT_EQ(Slurp(tilted0), tilted0Before);
+    EXPECT_EQ(Slurp(session), sessionBefore);
+}
+
+// The disk fills in the middle of a row: the part written is taken back, so
+// the file never ends in half a row. A file-size limit cuts the write short.
+TEST(ResultsRowFault, RowCutShortIsTakenBackWhole) {
+    const testing::ScratchFolder folder;
+    const std::string path = folder.file("results.dat");
+    WriteResultsHeader(path);
+    ResultsRow row;
+    row.fileNumber = 0;
+    row.volume = 1.25;
+    AppendResultsRow(path, row);
+    const std::string before = Slurp(path);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 10, before.size() + 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            AppendResultsRow(path, row);
+        } catch (const Error& e) {
+            ::_exit(std::string(e.what()).find(path) != std::string::npos ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the cut row was reported as written; 2: the "
+                                         "message does not name the file";
+    EXPECT_EQ(Slurp(path), before);
+}
+
+TEST_F(RunFaults, ImageDeletedBetweenImages) {
+    const std::string image1 = (dir_ / "img001.dat").string();
+    const RunOutcome outcome = runWithFault([&] { std::filesystem::remove(image1); });
+    expectOnlyImageZeroKept(outcome, image1);
+    EXPECT_THAT(outcome.message, HasSubstr("No such file or directory"));
+}
+
+TEST_F(RunFaults, ImageReplacedByGarbageBetweenImages) {
+    std::mt19937 random(7);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    std::string text;  // a header of the right length, then a data line that is no number
+    for (int line = 1; line <= 200; ++line) text += "z_v_to_angs 25\r\n";
+    text += "garbage\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* where;
+    } cases[] = {{"binary noise", noise, " line "}, {"text", text, " line 201: "}};
+
+    const std::string image1 = (dir_ / "img001.dat").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunOutcome outcome = runWithFault([&] { testing::WriteBytes(image1, c.bytes); });
+        expectOnlyImageZeroKept(outcome, image1 + c.where);
+    }
+}
+
+}  // namespace
+}  // namespace tower
