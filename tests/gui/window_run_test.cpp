@@ -111,9 +111,8 @@ void AnalyseSampleImage(Script& script, Bench& bench) {
         .answer(Q(kConfirmPrompt), QMessageBox::Yes);
     BoxStep(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
     script.onModal([&bench](QWidget* modal) {
+        // Also the picture of the window in docs/.
         test::Screenshot(*bench.window, "stage-2-flattened-with-profiles");
-        // The documentation's picture of the window.
-        bench.window->grab().save(QStringLiteral(TOWER_SOURCE_DIR "/docs/window.png"));
         auto* box = qobject_cast<QMessageBox*>(modal);
         box->button(QMessageBox::Ok)->click();
     });
@@ -223,6 +222,28 @@ TEST(WindowRun, WaitsWithoutBurningCpuAndStopEndsTheRunWithoutARow) {
     // polling timer included).
     EXPECT_GE(cpuSeconds, 0);
     EXPECT_LT(cpuSeconds, 0.10);
+}
+
+TEST(WindowRun, TheMapHasOneUnitPerGridIndexAtEveryResolution) {
+    test::TestApp();
+    const auto dir = test::WorkDir("resolution-64");
+    std::filesystem::create_directories(dir / "series");
+    SampleSeriesOptions options;
+    options.n = 64;
+    options.count = 1;
+    WriteSampleSeries((dir / "series").string(), "img", ".dat", options);
+    ImageFlattening window;
+    window.show();
+    ASSERT_TRUE(window.chooseInputFile(Q((dir / "series" / "img000.dat").string())));
+    ASSERT_TRUE(window.chooseResultsFile(Q((dir / "results.dat").string())));
+    window.findChild<QLineEdit*>("ImageResolution")->setText("64");
+    Script script(window);
+    script.answer(QStringLiteral("Skip image?"), QMessageBox::Yes);
+    window.findChild<QPushButton*>("StartFitting")->click();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(window.lastOutcome()->end, RunEnd::Completed);
+    EXPECT_EQ(window.inputImage().raster().width(), 65);
+    EXPECT_EQ(window.inputImage().raster().height(), 65);
 }
 
 TEST(WindowRun, AFailureIsShownAndTheWindowStaysUsable) {
