@@ -67,7 +67,7 @@ public:
                 begin_ = stop + 1;
                 break;
             }
-            if (end_ - begin_ > kMaxLineLength + 1) tooLong(lineNumber_ + 1);
+            if (end_ - begin_ > kMaxLineLength + 1) tooLong(lineNumber_ + 1, kMaxLineLength);
             const std::size_t before = end_ - begin_;
             fill();
             if (end_ - begin_ == before) {  // end of file
@@ -78,18 +78,25 @@ public:
             }
         }
         ++lineNumber_;
-        if (line.size() > static_cast<std::size_t>(kMaxLineLength)) tooLong(lineNumber_);
+        if (line.size() > static_cast<std::size_t>(kMaxLineLength))
+            tooLong(lineNumber_, kMaxLineLength);
         return true;
     }
 
-    // Passes over the next line whatever its length; false at the end of the file.
+    // Passes over the next line, reading it block by block; false at the end
+    // of the file. A line longer than kMaxSkippedLineLength is an Error.
     bool skip() {
         if (atEnd()) return false;
+        std::size_t length = 0;
         for (;;) {
             const char* nl =
                 static_cast<const char*>(std::memchr(buf_ + begin_, '\n', end_ - begin_));
+            const std::size_t stop = nl != nullptr ? static_cast<std::size_t>(nl - buf_) : end_;
+            length += stop - begin_;  // with a CR before the LF: one more is allowed
+            if (length > static_cast<std::size_t>(kMaxSkippedLineLength) + 1)
+                tooLong(lineNumber_ + 1, kMaxSkippedLineLength);
             if (nl != nullptr) {
-                begin_ = static_cast<std::size_t>(nl - buf_) + 1;
+                begin_ = stop + 1;
                 break;
             }
             begin_ = end_;
@@ -105,8 +112,8 @@ private:
         return {buf_ + from, to - from};
     }
 
-    [[noreturn]] void tooLong(long long line) const {
-        throw Error(At(path_, line) + ": line longer than " + std::to_string(kMaxLineLength) +
+    [[noreturn]] void tooLong(long long line, int limit) const {
+        throw Error(At(path_, line) + ": line longer than " + std::to_string(limit) +
                     " characters");
     }
 

@@ -25,8 +25,13 @@ HeaderLines HeaderLinesOf(HeaderLayout layout);
 inline constexpr int kMaxImageResolution = 8192;
 
 // Longest line (without its line end) the reader keeps: the data lines and
-// the three value lines. Other header lines may be of any length.
+// the three value lines.
 inline constexpr int kMaxLineLength = 4096;
+
+// Longest header line the reader passes over unread. Real header lines are
+// short "key value" text; the bound makes a file of one huge line (not an
+// export at all) an error after a bounded read instead of an image of zeros.
+inline constexpr int kMaxSkippedLineLength = 1 << 20;
 
 // Header values that carry over from image to image within one run: a file
 // that lacks one of their lines is read with the previous image's value.
@@ -61,7 +66,8 @@ std::string ImageFileName(std::string_view baseName, double index, std::string_v
 //
 // Throws Error naming the file (and the line where there is one) for a file
 // that cannot be read, N out of range, a value line shorter than its label,
-// a bad data item or a line longer than kMaxLineLength.
+// a bad data item, a kept line longer than kMaxLineLength or a skipped one
+// longer than kMaxSkippedLineLength.
 ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderCarry& carry,
                     HeightMatrix& heights);
 

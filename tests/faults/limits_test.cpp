@@ -1,0 +1,113 @@
+// Input limits: sizes that would make the program allocate or read without
+// bound are refused early, with a message naming the value or the line.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/batch_run.h"
+#include "app/run_fixture.h"
+#include "convert/stp_file.h"
+#include "convert/stp_writer.h"
+#include "core/error.h"
+#include "fault_support.h"
+#include "io/image_reader.h"
+
+namespace tower {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using testing::ScratchFolder;
+
+// Peak resident memory so far, in KiB.
+long PeakKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Far below what any of the refused inputs would take if allocated or read whole.
+constexpr long kAllowedGrowthKiB = 16 * 1024;
+
+class Limits : public testing::RunFixture {};
+
+// The resolution is checked when the run starts: nothing is read, recorded or
+// allocated for a grid of that side.
+TEST_F(Limits, ResolutionAboveTheLimitIsRefusedNamingIt) {
+    const long before = PeakKiB();
+    const struct {
+        const char* typed;
+        const char* named;
+    } cases[] = {
+        {"8193", "8193"}, {"46341", "46341"}, {"1e6", "1000000"}, {"1e12", "ImageResolution"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        host.settings.ImageResolution = c.typed;
+        const RunOutcome outcome = BatchRun(host, state).run();
+        EXPECT_EQ(outcome.end, RunEnd::Refused);
+        EXPECT_THAT(outcome.message, HasSubstr(c.named));
+    }
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_FALSE(std::filesystem::exists(SessionFileNameFor(state.ResultsFileName)));
+    EXPECT_LT(PeakKiB() - before, kAllowedGrowthKiB);
+}
+
+// A file of one enormous line (here 100 MB of NULs, stored sparse) is refused
+// at that line after a bounded read, whether the line falls among the header
+// lines that are skipped, on a value line or in the data section.
+TEST(ReaderLimits, HugeLineFailsAtItsLineWithoutGrowingMemory) {
+    constexpr off_t kHuge = 100 * 1000 * 1000;
+    std::string header;
+    for (int line = 1; line <= 200; ++line) header += "z_v_to_angs   1\r\n";
+    const struct {
+        const char* name;
+        std::string before;  // text ahead of the huge line
+        const char* line;
+    } cases[] = {
+        {"first line", "", "line 1:"},
+        {"value line", header.substr(0, 10 * 17), "line 11:"},
+        {"data line", header, "line 201:"},
+    };
+    const long before = PeakKiB();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder folder;
+        const std::string path = folder.file("img000.dat");
+        testing::WriteBytes(path, c.before);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.before.size()) + kHuge), 0);
+        ReaderCarry carry;
+        HeightMatrix heights;
+        EXPECT_THAT([&] { ReadImage(path, 16, HeaderLayout::PicoScan419, carry, heights); },
+                    ::testing::ThrowsMessage<Error>(
+                        AllOf(HasSubstr(path + " " + c.line), HasSubstr("longer than"))));
+    }
+    EXPECT_LT(PeakKiB() - before, kAllowedGrowthKiB);
+}
+
+// An .STP header that claims a 40000 x 40000 image over a few bytes of data is
+// refused as truncated before its 3.2 GB are allocated.
+TEST(ReaderLimits, StpHeaderClaimingMoreDataThanTheFileHoldsIsTruncated) {
+    StpScan scan = SyntheticTowerScan(4, 1);
+    std::string bytes = StpFileBytes(scan);
+    for (const char* key : {"samples_x", "samples_y"}) {
+        const std::size_t at = bytes.find(key);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = bytes.find('\r', at);
+        bytes.replace(at, end - at,
+                      std::string(key) + std::string(14 - std::strlen(key), ' ') + "40000");
+    }
+    const long before = PeakKiB();
+    StpImage image;
+    EXPECT_THAT([&] { ParseStp(bytes, "big.STP", image); },
+                ::testing::ThrowsMessage<Error>(AllOf(HasSubstr("big.STP: truncated"),
+                                                      HasSubstr("needs data up to byte 3200000"))));
+    EXPECT_TRUE(image.values.empty());
+    EXPECT_LT(PeakKiB() - before, kAllowedGrowthKiB);
+}
+
+}  // namespace
+}  // namespace tower
