@@ -1,5 +1,6 @@
 #include "convert/conversion_run.h"
 
+#include <cctype>
 #include <cstdint>
 
 #include "core/error.h"
@@ -32,6 +33,18 @@ std::string ConversionBaseName(std::string_view chosenPath) {
     return std::string(chosenPath.substr(0, end));
 }
 
+std::string ConversionExtension(std::string_view chosenPath) {
+    if (chosenPath.size() >= 4) {
+        const std::string_view ext = chosenPath.substr(chosenPath.size() - 4);
+        bool stp = ext[0] == '.';
+        for (int i = 1; i < 4; ++i) {
+            stp = stp && std::toupper(static_cast<unsigned char>(ext[i])) == ".STP"[i];
+        }
+        if (stp) return std::string(ext);
+    }
+    return ".STP";
+}
+
 ConversionResult RunConversion(const ConversionRequest& request, ConversionHost& host,
                                const ScanProgramRegistry& programs) {
     // Released when the conversion ends, also by an error.
@@ -50,7 +63,7 @@ ConversionResult RunConversion(const ConversionRequest& request, ConversionHost&
     for (int index = first; step > 0 ? index <= last : index >= last; index += step) {
         const std::string indexText = ImageIndexText(index);
         host.setCaption("Saving file " + indexText + " of " + request.indexEnd);
-        program->LoadDataFile(request.baseName + indexText + ".STP");
+        program->LoadDataFile(request.baseName + indexText + request.extension);
         host.processEvents();
         if (host.flattenTicked()) {
             host.processEvents();

@@ -27,6 +27,7 @@ struct ConversionRequest {
     std::string indexEnd = "000";
     std::string indexStep = "1";
     std::string progId = std::string(kStandInProgId);
+    std::string extension = ".STP";  // from ConversionExtension(chosen .STP path)
 };
 
 struct ConversionResult {
@@ -40,7 +41,12 @@ struct ConversionResult {
 // characters is an Error.
 std::string ConversionBaseName(std::string_view chosenPath);
 
-// Converts the series baseName + index text + ".STP" for the indices from
+// The extension the series' files carry: the chosen file's own when it is
+// ".STP" in any letter case (file names are case-sensitive here, and a series
+// saved as ".stp" must still be found), ".STP" otherwise.
+std::string ConversionExtension(std::string_view chosenPath);
+
+// Converts the series baseName + index text + extension for the indices from
 // indexStart to indexEnd in steps of indexStep (counting down for a negative
 // step) with the scan program registered as progId: for each file the caption
 // "Saving file 001 of <indexEnd as typed>", LoadDataFile, the optional

@@ -67,6 +67,7 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
 
     try {
         request.baseName = ConversionBaseName(file);
+        request.extension = ConversionExtension(file);
         ConsoleHost host(out);
         RunConversion(request, host);
     } catch (const Error& e) {

@@ -99,6 +99,7 @@ GetFiles::~GetFiles() = default;
 void GetFiles::chooseStpFile(const QString& path) {
     try {
         baseName_ = ConversionBaseName(path.toStdString());
+        extension_ = ConversionExtension(path.toStdString());
     } catch (const std::exception& e) {
         QMessageBox::critical(this, kCaption, QString::fromUtf8(e.what()));
         return;
@@ -113,6 +114,7 @@ void GetFiles::start() {
     go_->setEnabled(false);
     ConversionRequest request;
     request.baseName = baseName_;
+    request.extension = extension_;
     request.indexStart = indexStart_->text().toStdString();
     request.indexEnd = indexEnd_->text().toStdString();
     request.indexStep = indexStep_->text().toStdString();

@@ -43,6 +43,7 @@ private:
     QPushButton* go_;
     std::unique_ptr<Host> host_;
     std::string baseName_;  // the chosen path without its last seven characters
+    std::string extension_ = ".STP";  // the series' own letter case of ".STP"
     bool converting_ = false;
     bool stopRequested_ = false;
 };

@@ -182,6 +182,14 @@ TEST(ConversionBaseName, DropsTheLastSevenCharacters) {
                 ::testing::ThrowsMessage<Error>(HasSubstr("'00.STP' is too short")));
 }
 
+TEST(ConversionExtension, KeepsTheSeriesOwnLetterCase) {
+    EXPECT_EQ(ConversionExtension("/d/scan000.STP"), ".STP");
+    EXPECT_EQ(ConversionExtension("/d/scan000.stp"), ".stp");
+    EXPECT_EQ(ConversionExtension("/d/scan000.Stp"), ".Stp");
+    EXPECT_EQ(ConversionExtension("/d/scan000.dat"), ".STP");
+    EXPECT_EQ(ConversionExtension("stp"), ".STP");
+}
+
 // The stand-in scan program and the command line on real files.
 class ConvertSeries : public ::testing::Test {
 protected:
@@ -218,6 +226,16 @@ TEST_F(ConvertSeries, CommandConvertsTheSeriesCountingDown) {
     EXPECT_EQ(err.str(), "");
     EXPECT_TRUE(Exported("000"));
     EXPECT_TRUE(Exported("001"));
+}
+
+TEST_F(ConvertSeries, LowerCaseSeriesIsFound) {
+    for (const char* index : {"000", "001"}) {
+        WriteStpFile(dir.file(std::string("low") + index + ".stp"), SyntheticTowerScan(8, 1));
+    }
+    const std::vector<std::string> args = {dir.file("low000.stp"), "--last", "001"};
+    std::ostringstream out, err;
+    EXPECT_EQ(RunConvertCommand(args, out, err), 0) << err.str();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("low001.dat")));
 }
 
 TEST(ConvertCommand, UsageErrorsAndHelp) {
