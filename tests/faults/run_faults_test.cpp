@@ -11,10 +11,12 @@
 #include <random>
 
 #include "app/batch_run.h"
+#include "app/replay_host.h"
 #include "app/run_fixture.h"
 #include "fault_support.h"
 #include "io/levelled_file.h"
 #include "io/results_file.h"
+#include "io/sample_series.h"
 #include "io/session_file.h"
 
 namespace tower {
@@ -173,6 +175,33 @@ TEST_F(RunFaults, ImageReplacedByGarbageBetweenImages) {
         const RunOutcome outcome = runWithFault([&] { testing::WriteBytes(image1, c.bytes); });
         expectOnlyImageZeroKept(outcome, image1 + c.where);
     }
+}
+
+// The headless replay meets the same fault the same way: the image that
+// vanished while the one before it was measured ends the replay naming it.
+TEST(ReplayFault, ImageDeletedBetweenImagesOfAReplay) {
+    const testing::ScratchFolder folder;
+    std::filesystem::create_directory(folder.file("series"));
+    WriteSampleSeries(folder.file("series"), "img", ".dat", SampleSeriesOptions{});
+    const std::string sessionPath = folder.file("session.json");
+    std::filesystem::copy_file(TOWER_SOURCE_DIR "/tests/replay/sample/session.json", sessionPath);
+    const std::string results = folder.file("results.dat");
+    const std::string image1 = folder.file("series/img001.dat");
+
+    std::string rowsBefore;
+    BlankCanvas map(257, 257);
+    const ReplayResult replay = ReplaySession(ReadSession(sessionPath), sessionPath, std::nullopt,
+                                              map, false, [&](double index) {
+                                                  if (index != 0) return;
+                                                  rowsBefore = Slurp(results);
+                                                  std::filesystem::remove(image1);
+                                              });
+    EXPECT_EQ(replay.outcome.end, RunEnd::Failed);
+    EXPECT_THAT(replay.outcome.message, AllOf(StartsWith("Image 1: "), HasSubstr(image1)));
+    EXPECT_EQ(std::count(rowsBefore.begin(), rowsBefore.end(), '\n'), 2);  // header and image 0
+    EXPECT_EQ(Slurp(results), rowsBefore);
+    EXPECT_THAT(testing::FolderEntries(folder.path()),
+                ::testing::ElementsAre("results.dat", "series", "session.json"));
 }
 
 }  // namespace
