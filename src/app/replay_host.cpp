@@ -125,7 +125,7 @@ Answer ReplayHost::ask(std::string_view text, std::string_view, Buttons buttons)
     } else if (text == RoughnessClickPrompt(state_.selection.CornerChoice)) {
         field_ = "roughnessClick";
         if (!entry.roughnessClick) missing(field_);
-        const auto [x, y] = *entry.roughnessClick;
+        const double x = (*entry.roughnessClick)[0], y = (*entry.roughnessClick)[1];
         gesture_ = [this, x, y] { drag({x, y, x, y}); };
         return Answer::Ok;
     } else {
