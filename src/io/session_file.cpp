@@ -19,6 +19,8 @@ using ordered = nlohmann::ordered_json;
 
 constexpr const char* kFormat = "tower-session";
 constexpr int kVersion = 1;
+// Twice the largest image side, so any map of a run fits.
+constexpr int kMaxCanvasSide = 2 * kMaxImageResolution;
 
 const char* LayoutText(HeaderLayout layout) {
     return layout == HeaderLayout::PicoScan50 ? "5.0" : "4.19";
@@ -128,8 +130,11 @@ public:
         if (auto it = root.find("results"); it != root.end() && !it->is_null())
             s.results = text(*it, "results");
         s.canvas = numbers<2>(member(root, "canvas", "the file"), "canvas");
-        if (!(s.canvas[0] > 0 && s.canvas[1] > 0))
-            fail("canvas", "width and height must be positive");
+        // A replay that saves pictures makes a canvas of this size.
+        if (!(s.canvas[0] > 0 && s.canvas[1] > 0 && s.canvas[0] <= kMaxCanvasSide &&
+              s.canvas[1] <= kMaxCanvasSide))
+            fail("canvas",
+                 "width and height must be above 0 and at most " + std::to_string(kMaxCanvasSide));
 
         const json& settings = member(root, "settings", "the file");
         if (!settings.is_object()) fail("settings", "expected an object");

@@ -68,7 +68,8 @@ std::string SessionText(const Session& session);
 
 // Parses a session. `source` names the file in messages. Errors name the
 // field and, inside "images", the entry's index: a wrong "format" or
-// "version", a missing or mistyped field, a number that is not finite.
+// "version", a missing or mistyped field, a number that is not finite, a
+// canvas side above twice kMaxImageResolution.
 // Fields a run may not need (e.g. "tower" of a skipped image) are optional
 // here; the replay reports the ones it needs and misses.
 Session ParseSession(const std::string& text, const std::string& source);

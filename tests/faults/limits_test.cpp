@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "fault_support.h"
 #include "io/image_reader.h"
+#include "io/session_file.h"
 
 namespace tower {
 namespace {
@@ -54,6 +55,22 @@ TEST_F(Limits, ResolutionAboveTheLimitIsRefusedNamingIt) {
     EXPECT_TRUE(host.log.empty());
     EXPECT_FALSE(std::filesystem::exists(SessionFileNameFor(state.ResultsFileName)));
     EXPECT_LT(PeakKiB() - before, kAllowedGrowthKiB);
+}
+
+// A session's canvas becomes a picture of that size when a replay saves its
+// maps: a side beyond any map of a run is refused where the session is read.
+TEST(SessionLimits, CanvasLargerThanAnyMapIsRefused) {
+    const std::string whole = testing::Slurp(TOWER_SOURCE_DIR "/tests/replay/sample/session.json");
+    const std::string canvas = "\"canvas\": [257, 257]";
+    ASSERT_NE(whole.find(canvas), std::string::npos);
+    for (const char* side : {"16385", "1e12", "0"}) {
+        SCOPED_TRACE(side);
+        std::string text = whole;
+        text.replace(text.find(canvas), canvas.size(),
+                     "\"canvas\": [257, " + std::string(side) + "]");
+        EXPECT_THAT([&] { ParseSession(text, "s.json"); },
+                    ::testing::ThrowsMessage<Error>(HasSubstr("s.json: canvas: ")));
+    }
 }
 
 // A file of one enormous line (here 100 MB of NULs, stored sparse) is refused
