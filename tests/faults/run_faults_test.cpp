@@ -35,13 +35,14 @@ class RunFaults : public testing::RunFixture {
 protected:
     void SetUp() override {
         RunFixture::SetUp();
-        image1_ = Slurp(dir_ / "img001.dat");
+        series_ = dir_;
+        image1_ = Slurp(series_ / "img001.dat");
     }
 
     // Runs 0 to 1 from a fresh results file; `fault` runs just before image 1
     // is read, and `rowsBefore` holds the results file as it stood then.
     RunOutcome runWithFault(const std::function<void()>& fault) {
-        testing::WriteBytes(dir_ / "img001.dat", image1_);
+        testing::WriteBytes(series_ / "img001.dat", image1_);
         WriteResultsHeader(state.ResultsFileName);
         state.selection = {};
         host.gestures.clear();
@@ -66,9 +67,10 @@ protected:
         EXPECT_EQ(Slurp(state.ResultsFileName), rowsBefore);
         EXPECT_EQ(resultRows().size(), 1u);
         EXPECT_EQ(ReadSession(SessionFileNameFor(state.ResultsFileName)).images.size(), 1u);
-        EXPECT_THAT(Temporaries(dir_), ::testing::IsEmpty());
+        EXPECT_THAT(Temporaries(series_), ::testing::IsEmpty());
     }
 
+    std::filesystem::path series_;  // the folder of the images
     std::string image1_;
     std::string rowsBefore;
 };
@@ -91,8 +93,7 @@ TEST_F(RunFaults, DiskFullBetweenImages) {
     TOWER_REQUIRE_MOUNT(mount);
     for (const char* name : {"img000.dat", "img001.dat"})
         std::filesystem::copy_file(dir_ / name, mount.path() / name);
-    dir_ = mount.path();
-    image1_ = Slurp(dir_ / "img001.dat");
+    series_ = mount.path();
     state.InputFile = mount.file("img000.dat");
     state.input = SplitInputFileName(state.InputFile);
     state.ResultsFileName = mount.file("results.dat");
