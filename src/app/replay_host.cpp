@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/run_settings.h"
 #include "core/error.h"
 #include "core/leading_number.h"
 #include "core/number_text.h"
@@ -215,8 +216,17 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
                            const std::function<void(double index)>& onImageDrawn) {
     MainWindowState state;
     PrepareReplayState(session, sessionPath, results, state);
-    WriteResultsHeader(state.ResultsFileName);
     ReplayHost host(session, state, map, draw);
+    // Settings that the run would refuse leave an existing results file alone:
+    // refuse them before its header empties it.
+    try {
+        if (auto reason = RunParameters::Read(host.settingsText()).validate()) {
+            return {{RunEnd::Refused, *reason}, state.ResultsFileName};
+        }
+    } catch (const Error& e) {
+        return {{RunEnd::Refused, e.what()}, state.ResultsFileName};
+    }
+    WriteResultsHeader(state.ResultsFileName);
     host.onImageDrawn = onImageDrawn;
     // The session being replayed is the record; the replay writes none.
     BatchRun run(host, state, {.recordSession = false});

@@ -206,6 +206,21 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
     }
 }
 
+// A replay whose settings a run refuses (here a step of 0) must not empty the
+// results file it would have written to.
+TEST_F(ReplayTest, RefusedSettingsLeaveAnExistingResultsFileAlone) {
+    Session session =
+        ReadSession((fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/session.json").string());
+    session.settings.IndexStep = "0";
+    const fs::path results = work_ / "results.dat";
+    { std::ofstream(results, std::ios::binary) << "earlier rows\r\n"; }
+    BlankCanvas map(session.canvas[0], session.canvas[1]);
+    const ReplayResult result =
+        ReplaySession(session, (work_ / "session.json").string(), results.string(), map, false);
+    EXPECT_EQ(result.outcome.end, RunEnd::Refused);
+    EXPECT_EQ(Slurp(results.string()), "earlier rows\r\n");
+}
+
 TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
     const std::string samplePath = std::string(TOWER_SOURCE_DIR) + "/samples/sample-session.json";
     const Session sample = ReadSession(samplePath);
