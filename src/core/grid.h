@@ -63,6 +63,12 @@ public:
         data_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), fill);
     }
 
+    // Makes the grid N x N for a pass that writes every value: a grid already
+    // of that size keeps its (stale) values, sparing a pass of writes.
+    void resizeForOverwrite(int n) {
+        if (n != n_) reset(n);
+    }
+
     void fill(T value) { std::fill(data_.begin(), data_.end(), value); }
 
     friend bool operator==(const Grid&, const Grid&) = default;

@@ -9,15 +9,6 @@
 
 namespace tower {
 
-double roundHalfEven(double value) {
-    if (!std::isfinite(value)) return value;
-    const double floor = std::floor(value);
-    const double diff = value - floor;  // exact for doubles
-    if (diff < 0.5) return floor;
-    if (diff > 0.5) return floor + 1.0;
-    return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
-}
-
 namespace {
 
 template <class Int>

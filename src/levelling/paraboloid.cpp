@@ -10,7 +10,6 @@
 #include "core/error.h"
 #include "core/number_text.h"
 #include "levelling/extremes_tracker.h"
-#include "levelling/grid_buffer.h"
 #include "levelling/lu_solver.h"
 
 namespace tower {
@@ -157,7 +156,7 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
 }
 
 void BuildParaboloidModel(const ParaboloidCoefficients& p, int n, HeightMatrix& model) {
-    SizeForOverwrite(model, n);
+    model.resizeForOverwrite(n);
     for (int x = 0; x < n; ++x) {
         auto m = model.column(x);
         const double dx = x - p.x0;
@@ -211,7 +210,7 @@ void CorrectForSlope(const HeightMatrix& data, const HeightMatrix& model,
                      const ParaboloidCoefficients& p, SlopeFactors g, HeightMatrix& flattened) {
     assert(data.size() == model.size() && &flattened != &data && &flattened != &model);
     const int n = data.size();
-    SizeForOverwrite(flattened, n);
+    flattened.resizeForOverwrite(n);
     std::vector<double> rowTerms;
     RowSlopeTerms(p, g, n, rowTerms);
     for (int x = 0; x < n; ++x) {
@@ -232,8 +231,8 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     assert(&model != &tilted && &flattened != &tilted && &model != &flattened);
     const int n = tilted.size();
     const SlopeFactors g = SlopeFactorsOf(p, n, scanSize);
-    SizeForOverwrite(model, n);
-    SizeForOverwrite(flattened, n);
+    model.resizeForOverwrite(n);
+    flattened.resizeForOverwrite(n);
     std::vector<double> rowTerms;
     RowSlopeTerms(p, g, n, rowTerms);
 

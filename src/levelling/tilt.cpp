@@ -7,7 +7,6 @@
 #include "core/error.h"
 #include "core/number_text.h"
 #include "levelling/extremes_tracker.h"
-#include "levelling/grid_buffer.h"
 
 namespace tower {
 
@@ -42,7 +41,7 @@ Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane
                        HeightMatrix& tilted) {
     assert(&image != &tilted);
     const int n = image.size();
-    SizeForOverwrite(tilted, n);
+    tilted.resizeForOverwrite(n);
     ExtremesTracker extremes;
     for (int x = 0; x < n; ++x) {
         const auto z = image.column(x);

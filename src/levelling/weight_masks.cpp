@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "levelling/grid_buffer.h"
 
 namespace tower {
 
@@ -13,7 +12,7 @@ double LineRowFromCanvas(double startY, int n, double drawableHeight) {
 }
 
 void BuildLineWeight(const LineRows& rows, int n, WeightMatrix& weight) {
-    SizeForOverwrite(weight, n);
+    weight.resizeForOverwrite(n);
     if (n == 0) return;
     // The mask does not depend on x: build column 0, copy it to the others.
     auto first = weight.column(0);
@@ -26,7 +25,7 @@ void BuildLineWeight(const LineRows& rows, int n, WeightMatrix& weight) {
 
 void BuildLowAreaWeight(const SelectionRectangle& first, const SelectionRectangle& second, int n,
                         WeightMatrix& weight) {
-    SizeForOverwrite(weight, n);
+    weight.resizeForOverwrite(n);
     const CornerPair a = CornersOf(first);
     const CornerPair b = CornersOf(second);
     for (int x = 0; x < n; ++x) {

@@ -24,7 +24,10 @@ std::string Slurp(const fs::path& path) {
 class TowerBatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        work_ = fs::temp_directory_path() / "tower_batch_cli";
+        // One folder per test: ctest runs them side by side.
+        work_ = fs::temp_directory_path() /
+                ("tower_batch_cli_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(work_);
         fs::create_directories(work_ / "series");
         tower::WriteSampleSeries((work_ / "series").string(), "img", ".dat",
