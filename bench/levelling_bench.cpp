@@ -10,6 +10,7 @@
 #include <random>
 
 #include "core/rounding.h"
+#include "display/plane_matrix.h"
 #include "levelling/extremes.h"
 #include "levelling/paraboloid.h"
 #include "levelling/plane_fit.h"
@@ -68,18 +69,9 @@ struct Scene {
         LowerAndFlatten(tilted, paraboloid, scanSize, model, flattened);
         basePlane = FitPlane(flattened, lineWeight, "base plane");
         planeMatrix.reset(n);
-        BuildPlaneMatrix(basePlane, planeMatrix);
+        BuildPlaneMatrix(basePlane, n, planeMatrix);
     }
 
-    // The base plane evaluated and rounded at every point.
-    static void BuildPlaneMatrix(const PlaneCoefficients& p, PlaneMatrix& out) {
-        for (int x = 0; x < out.size(); ++x) {
-            auto column = out.column(x);
-            for (int y = 0; y < out.size(); ++y) {
-                column[y] = toInt32(p.heightAt(x, y), "Base plane");
-            }
-        }
-    }
 };
 
 Scene& SceneOf(int n) {
@@ -202,7 +194,7 @@ void BM_PlaneMatrix(benchmark::State& state) {
     Scene& s = SceneOf(static_cast<int>(state.range(0)));
     PlaneMatrix out(s.n);
     for (auto _ : state) {
-        Scene::BuildPlaneMatrix(s.basePlane, out);
+        BuildPlaneMatrix(s.basePlane, s.n, out);
         benchmark::ClobberMemory();
     }
     PerPass(state);
@@ -260,7 +252,7 @@ void BM_PerImage(benchmark::State& state) {
         const ParaboloidCoefficients p = FitParaboloid(tilted, lineWeight);
         LowerAndFlatten(tilted, p, s.scanSize, model, flattened);
         const PlaneCoefficients base = FitPlane(flattened, lineWeight, "base plane");
-        Scene::BuildPlaneMatrix(base, planeMatrix);
+        BuildPlaneMatrix(base, n, planeMatrix);
         const double pixel = s.scanSize / n;
         benchmark::DoNotOptimize(TowerVolume(flattened, planeMatrix, s.tower, pixel));
         const TowerHeightValues h = TowerHeights(flattened, planeMatrix, lowAreaWeight, s.top);
