@@ -24,13 +24,6 @@
 namespace tower {
 namespace {
 
-SelectionRectangle Rect(double x0, double y0, double x1, double y1) {
-    SelectionRectangle r;
-    r.corner[0] = {x0, y0};
-    r.corner[3] = {x1, y1};
-    return r;
-}
-
 // A tilted bowl with noise and a box-shaped tower, as an image as read.
 struct Scene {
     int n;
@@ -57,12 +50,13 @@ struct Scene {
             }
         }
         BuildLineWeight({10 / k, 60 / k, 190 / k, 240 / k}, n, lineWeight);
-        BuildLowAreaWeight(Rect(10 / k, 70 / k, 60 / k, 90 / k),
-                           Rect(190 / k, 70 / k, 240 / k, 90 / k), n, lowAreaWeight);
+        BuildLowAreaWeight(RectangleFromCorners(10 / k, 70 / k, 60 / k, 90 / k),
+                           RectangleFromCorners(190 / k, 70 / k, 240 / k, 90 / k), n,
+                           lowAreaWeight);
         fullWeight.reset(n, 1);
-        tower = Rect(n / 8, n / 8, 7 * n / 8, 7 * n / 8);
-        top = Rect(105 / k, 105 / k, 155 / k, 155 / k);
-        roughness = Rect(n / 16, n / 16, n / 16 + n / 4, n / 16 + n / 4);
+        tower = RectangleFromCorners(n / 8, n / 8, 7 * n / 8, 7 * n / 8);
+        top = RectangleFromCorners(105 / k, 105 / k, 155 / k, 155 / k);
+        roughness = RectangleFromCorners(n / 16, n / 16, n / 16 + n / 4, n / 16 + n / 4);
         const PlaneCoefficients tilt = FitPlane(image, lineWeight, "tilt plane");
         LiftToNonNegative(tilted, SubtractPlane(image, tilt, tilted));
         paraboloid = FitParaboloid(tilted, lineWeight);
@@ -71,7 +65,6 @@ struct Scene {
         planeMatrix.reset(n);
         BuildPlaneMatrix(basePlane, n, planeMatrix);
     }
-
 };
 
 Scene& SceneOf(int n) {
@@ -244,8 +237,9 @@ void BM_PerImage(benchmark::State& state) {
     PlaneMatrix planeMatrix(n);
     for (auto _ : state) {
         BuildLineWeight({10 / k, 60 / k, 190 / k, 240 / k}, n, lineWeight);
-        BuildLowAreaWeight(Rect(10 / k, 70 / k, 60 / k, 90 / k),
-                           Rect(190 / k, 70 / k, 240 / k, 90 / k), n, lowAreaWeight);
+        BuildLowAreaWeight(RectangleFromCorners(10 / k, 70 / k, 60 / k, 90 / k),
+                           RectangleFromCorners(190 / k, 70 / k, 240 / k, 90 / k), n,
+                           lowAreaWeight);
         const PlaneCoefficients tilt = FitPlane(s.image, lineWeight, "tilt plane");
         benchmark::DoNotOptimize(TiltAnglesOf(tilt, n, s.scanSize));
         LiftToNonNegative(tilted, SubtractPlane(s.image, tilt, tilted));

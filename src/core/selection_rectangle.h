@@ -29,6 +29,12 @@ struct CornerPair {
     friend bool operator==(const CornerPair&, const CornerPair&) = default;
 };
 
+// The rectangle of a drag from (x0, y0) to (x1, y1): corner 0 at the press,
+// corner 3 at the end, corners 1 and 2 the mixed ones.
+inline SelectionRectangle RectangleFromCorners(double x0, double y0, double x1, double y1) {
+    return {{{{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}}}};
+}
+
 inline CornerPair CornersOf(const SelectionRectangle& r) {
     return {r.corner[0].x, r.corner[0].y, r.corner[3].x, r.corner[3].y};
 }

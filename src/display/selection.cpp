@@ -116,12 +116,7 @@ void ResetSelectionLines(LineOverlays& overlays) {
 }
 
 SelectionRectangle RectangleFromSelection(const SelectionState& s) {
-    SelectionRectangle r;
-    r.corner[0] = {s.StartX, s.StartY};
-    r.corner[1] = {s.EndX, s.StartY};
-    r.corner[2] = {s.StartX, static_cast<double>(s.EndY)};
-    r.corner[3] = {s.EndX, static_cast<double>(s.EndY)};
-    return r;
+    return RectangleFromCorners(s.StartX, s.StartY, s.EndX, s.EndY);
 }
 
 std::array<float, 4> SelectHorizontalLines(SelectionHost& host) {

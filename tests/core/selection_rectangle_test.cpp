@@ -5,15 +5,6 @@
 namespace tower {
 namespace {
 
-SelectionRectangle Rect(double x0, double y0, double x1, double y1) {
-    SelectionRectangle r;
-    r.corner[0] = {x0, y0};
-    r.corner[1] = {x1, y0};
-    r.corner[2] = {x0, y1};
-    r.corner[3] = {x1, y1};
-    return r;
-}
-
 TEST(PlaceRoughnessArea, ClickedPointBecomesTheChosenCorner) {
     struct Case {
         const char* choice;
@@ -29,12 +20,12 @@ TEST(PlaceRoughnessArea, ClickedPointBecomesTheChosenCorner) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice);
-        SelectionRectangle area = Rect(1, 2, 7, 8);
+        SelectionRectangle area = RectangleFromCorners(1, 2, 7, 8);
         PlaceRoughnessArea(c.choice, 100, 80, 20, 15, area);
         EXPECT_EQ(area.corner[0], c.first);
         EXPECT_EQ(area.corner[3], c.last);
-        EXPECT_EQ(area.corner[1], Rect(1, 2, 7, 8).corner[1]);
-        EXPECT_EQ(area.corner[2], Rect(1, 2, 7, 8).corner[2]);
+        EXPECT_EQ(area.corner[1], RectangleFromCorners(1, 2, 7, 8).corner[1]);
+        EXPECT_EQ(area.corner[2], RectangleFromCorners(1, 2, 7, 8).corner[2]);
     }
 }
 
