@@ -8,7 +8,7 @@ namespace tower {
 
 Extremes FindExtremes(const HeightMatrix& grid) {
     ExtremesTracker t;
-    for (double v : grid.values()) t.visit(v);  // storage order is x outer, y inner
+    t.visitAll(grid.values());
     return t.result();
 }
 
@@ -16,9 +16,12 @@ Extremes LiftToNonNegative(HeightMatrix& grid, Extremes current) {
     while (current.minimum < 0) {
         const double lift = std::fabs(static_cast<double>(current.minimum));
         ExtremesTracker t;
-        for (double& v : grid.values()) {
-            v = v + lift;
-            t.visit(v);
+        // Column by column, so that each column's extremes are read back
+        // while it is still in the cache.
+        for (int x = 0; x < grid.size(); ++x) {
+            const auto column = grid.column(x);
+            for (double& v : column) v = v + lift;
+            t.visitAll(column);
         }
         current = t.result();
     }

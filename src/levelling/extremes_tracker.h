@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
+
 #include "core/coefficients.h"
 #include "core/rounding.h"
 
@@ -23,6 +26,34 @@ struct ExtremesTracker {
         if (v > maximum) maximum = v;
         if (v < minimum) minimum = v;
     }
+
+    // visit() for every value. The largest and smallest values do not depend
+    // on the order of the visits (a not-a-number is never taken, and +0 and -0
+    // round alike), so four independent running pairs share the work and are
+    // merged at the end: the comparisons no longer wait on one another.
+    void visitAll(std::span<const double> values) {
+        constexpr std::size_t kLanes = 4;
+        double hi[kLanes], lo[kLanes];
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            hi[k] = maximum;
+            lo[k] = minimum;
+        }
+        const std::size_t n = values.size();
+        std::size_t i = 0;
+        for (; i + kLanes <= n; i += kLanes) {
+            for (std::size_t k = 0; k < kLanes; ++k) {
+                const double v = values[i + k];
+                hi[k] = v > hi[k] ? v : hi[k];
+                lo[k] = v < lo[k] ? v : lo[k];
+            }
+        }
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            if (hi[k] > maximum) maximum = hi[k];
+            if (lo[k] < minimum) minimum = lo[k];
+        }
+        for (; i < n; ++i) visit(values[i]);
+    }
+
     Extremes result() const {
         return {toInt32(maximum, "Largest height of the grid"),
                 toInt32(minimum, "Smallest height of the grid")};

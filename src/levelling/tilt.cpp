@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/number_text.h"
@@ -42,15 +43,18 @@ Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane
     assert(&image != &tilted);
     const int n = image.size();
     tilted.resizeForOverwrite(n);
+    // P2*y is the same in every column.
+    std::vector<double> p2y(static_cast<std::size_t>(n));
+    for (int y = 0; y < n; ++y) p2y[y] = plane.p2 * y;
+    const double p0 = plane.p0;
     ExtremesTracker extremes;
     for (int x = 0; x < n; ++x) {
-        const auto z = image.column(x);
-        auto t = tilted.column(x);
+        const double* z = image.column(x).data();
+        double* t = tilted.column(x).data();
         const double p1x = plane.p1 * x;
-        for (int y = 0; y < n; ++y) {
-            t[y] = ((p1x + plane.p2 * y) + z[y]) - plane.p0;
-            extremes.visit(t[y]);
-        }
+#pragma GCC ivdep
+        for (int y = 0; y < n; ++y) t[y] = ((p1x + p2y[y]) + z[y]) - p0;
+        extremes.visitAll(tilted.column(x));
     }
     return extremes.result();
 }
