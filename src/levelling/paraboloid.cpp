@@ -168,14 +168,44 @@ void BuildParaboloidModel(const ParaboloidCoefficients& p, int n, HeightMatrix& 
     }
 }
 
+namespace {
+
+// Smallest of r and every a[i] - b[i] (a difference below the running value
+// replaces it). Four independent running values share the work; the
+// smallest does not depend on the order, except that of a zero difference,
+// +0 or -0, which the caller settles when it matters.
+double MinDifference(std::span<const double> a, std::span<const double> b, double r) {
+    assert(a.size() == b.size());
+    constexpr std::size_t kLanes = 4;
+    double lane[kLanes] = {r, r, r, r};
+    const std::size_t n = a.size();
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            const double diff = a[i + k] - b[i + k];
+            lane[k] = diff < lane[k] ? diff : lane[k];
+        }
+    }
+    for (double v : lane) r = v < r ? v : r;
+    for (; i < n; ++i) {
+        const double diff = a[i] - b[i];
+        if (diff < r) r = diff;
+    }
+    return r;
+}
+
+}  // namespace
+
 double MinResidual(const HeightMatrix& data, const HeightMatrix& model) {
     assert(data.size() == model.size());
     const auto d = data.values();
     const auto m = model.values();
-    double r = 10000;
+    const double r = MinDifference(d, m, 10000);
+    if (r != 0) return r;
+    // A point-by-point scan keeps the first difference that reaches the
+    // minimum: of a +0 and a -0, the one met first.
     for (std::size_t i = 0; i < d.size(); ++i) {
-        const double diff = d[i] - m[i];
-        if (diff < r) r = diff;
+        if (d[i] - m[i] == 0) return d[i] - m[i];
     }
     return r;
 }
@@ -214,11 +244,12 @@ void CorrectForSlope(const HeightMatrix& data, const HeightMatrix& model,
     std::vector<double> rowTerms;
     RowSlopeTerms(p, g, n, rowTerms);
     for (int x = 0; x < n; ++x) {
-        const auto t = data.column(x);
-        const auto m = model.column(x);
-        auto f = flattened.column(x);
+        const double* t = data.column(x).data();
+        const double* m = model.column(x).data();
+        double* f = flattened.column(x).data();
         const double u = (x - p.x0) * g.gx;
         const double u2 = u * u;
+#pragma GCC ivdep
         for (int y = 0; y < n; ++y) {
             const double slopeCosine = 1 / std::sqrt((u2 + rowTerms[y]) + 1);
             f[y] = slopeCosine * (t[y] - m[y]);
@@ -235,36 +266,51 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     flattened.resizeForOverwrite(n);
     std::vector<double> rowTerms;
     RowSlopeTerms(p, g, n, rowTerms);
+    // b*(y - Y0)^2, the y half of the model, the same for every column.
+    std::vector<double> bTerms(static_cast<std::size_t>(n));
+    for (int y = 0; y < n; ++y) {
+        const double dy = y - p.y0;
+        bTerms[y] = p.b * (dy * dy);
+    }
 
-    // One pass: set each model value (built, or lowered by the previous
-    // pass's residual), measure the smallest residual, and write the
-    // slope-corrected height as if this were the last pass. The pass that
-    // finds no negative residual leaves the model final, and what it wrote is
-    // the flattened image.
+    // The first pass builds the model and measures the smallest residual.
+    // Each later pass lowers the model by the previous pass's residual,
+    // measures again and writes the slope-corrected heights as if it were the
+    // last; the pass that finds no negative residual leaves the model final,
+    // and what it wrote is the flattened image. A fit's residuals take both
+    // signs, so the first pass almost never ends the lowering, and it spares
+    // the square roots.
     ExtremesTracker extremes;
-    auto pass = [&](bool build, double lower) {
+    auto buildPass = [&] {
+        double r = 10000;
+        for (int x = 0; x < n; ++x) {
+            double* m = model.column(x).data();
+            const double dx = x - p.x0;
+            const double ax = p.a * (dx * dx);
+            for (int y = 0; y < n; ++y) m[y] = ax + bTerms[y];
+            r = MinDifference(tilted.column(x), model.column(x), r);
+        }
+        return r;
+    };
+    // Lowers the model by `lower` (none when 0) and writes the flattened image.
+    auto flattenPass = [&](double lower) {
         extremes = ExtremesTracker{};
         double r = 10000;
         for (int x = 0; x < n; ++x) {
-            const auto t = tilted.column(x);
-            auto m = model.column(x);
-            auto f = flattened.column(x);
-            const double dx = x - p.x0;
-            const double ax = p.a * (dx * dx);
-            const double u = dx * g.gx;
+            const double* t = tilted.column(x).data();
+            double* m = model.column(x).data();
+            double* f = flattened.column(x).data();
+            const double u = (x - p.x0) * g.gx;
             const double u2 = u * u;
-            for (int y = 0; y < n; ++y) {
-                if (build) {
-                    const double dy = y - p.y0;
-                    m[y] = ax + p.b * (dy * dy);
-                } else {
-                    m[y] = m[y] + lower;
-                }
-                const double d = t[y] - m[y];
-                if (d < r) r = d;
-                f[y] = (1 / std::sqrt((u2 + rowTerms[y]) + 1)) * d;
-                extremes.visit(f[y]);
+            if (lower != 0) {
+                for (int y = 0; y < n; ++y) m[y] = m[y] + lower;
             }
+#pragma GCC ivdep
+            for (int y = 0; y < n; ++y) {
+                f[y] = (1 / std::sqrt((u2 + rowTerms[y]) + 1)) * (t[y] - m[y]);
+            }
+            r = MinDifference(tilted.column(x), model.column(x), r);
+            extremes.visitAll(flattened.column(x));
         }
         return r;
     };
@@ -273,12 +319,16 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     // rounding of one addition, so more than a few passes means the data are
     // not finite numbers.
     constexpr int kMaxPasses = 64;
-    double r = pass(true, 0);
-    for (int passes = 1; r < 0; ++passes) {
-        if (passes == kMaxPasses) {
-            throw Error("The paraboloid could not be lowered under the data");
+    double r = buildPass();
+    if (r >= 0) {
+        flattenPass(0);  // the built model is final
+    } else {
+        for (int passes = 1; r < 0; ++passes) {
+            if (passes == kMaxPasses) {
+                throw Error("The paraboloid could not be lowered under the data");
+            }
+            r = flattenPass(r);
         }
-        r = pass(false, r);
     }
     return extremes.result();
 }
