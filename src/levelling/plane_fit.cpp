@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -10,6 +11,39 @@
 namespace tower {
 
 namespace {
+
+// Sums over one column's weights, y in [yFirst, yLast]: weight, y*weight and
+// y*y*weight, whole numbers. Masks repeat the same column many times, so
+// they are worked out once per distinct column.
+struct ColumnWeights {
+    int64_t w = 0, wy = 0, wyy = 0;
+    bool allZero = true;  // the column adds nothing
+    bool allUnit = true;  // every weight is 1
+};
+
+ColumnWeights WeightsOfColumn(const int16_t* w, int yFirst, int yLast) {
+    ColumnWeights c;
+    for (int y = yFirst; y <= yLast; ++y) {
+        const int64_t wy = w[y];
+        c.w += wy;
+        c.wy += wy * y;
+        c.wyy += wy * y * y;
+        c.allZero = c.allZero && wy == 0;
+        c.allUnit = c.allUnit && wy == 1;
+    }
+    return c;
+}
+
+ColumnWeights UnitWeights(int yFirst, int yLast) {
+    ColumnWeights c;
+    for (int64_t y = yFirst; y <= yLast; ++y) {
+        c.w += 1;
+        c.wy += y;
+        c.wyy += y * y;
+        c.allZero = false;
+    }
+    return c;
+}
 
 // The nine weighted sums of the normal equations, from the points in grid
 // order (x outer, y inner).
@@ -23,41 +57,49 @@ struct PlaneSums {
     int64_t sw = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     double sz = 0, sxz = 0, syz = 0;
 
-    // Column x: weights w(y) and heights z(y) for y in [yFirst, yLast].
-    template <class WeightAt>
-    void addColumn(int x, std::span<const double> z, int yFirst, int yLast, WeightAt weightAt) {
+    // Column x: heights z(y) for y in [yFirst, yLast], weights w(y) (null
+    // when every weight is 1) with their sums c.
+    void addColumn(int x, const double* z, int yFirst, int yLast, const ColumnWeights& c,
+                   const int16_t* w) {
+        if (c.allZero) return;  // adds exact zeros for finite heights
+        const int64_t xi = x;
+        sw += c.w;
+        sx += xi * c.w;
+        sy += c.wy;
+        sxx += xi * xi * c.w;
+        syy += c.wyy;
+        sxy += xi * c.wy;
         const double xd = x;
-        int64_t cw = 0, cy = 0, cyy = 0;
         // Local copies keep the running sums in registers (a store to a
         // member might alias the heights).
         double lz = sz, lxz = sxz, lyz = syz;
-        for (int y = yFirst; y <= yLast; ++y) {
-            const int64_t w = weightAt(y);
-            if (w == 0) continue;  // adds exact zeros for finite heights
-            const double yd = y;
-            cw += w;
-            cy += w * y;
-            cyy += w * y * y;
-            if (w == 1) {  // multiplying by a unit weight changes nothing
+        if (c.allUnit) {
+            // Multiplying by a unit weight changes nothing.
+            for (int y = yFirst; y <= yLast; ++y) {
+                const double yd = y;
                 lz += z[y];
                 lxz += xd * z[y];
                 lyz += yd * z[y];
-            } else {
-                const double wd = static_cast<double>(w);
-                lz += z[y] * wd;
-                lxz += (xd * z[y]) * wd;
-                lyz += (yd * z[y]) * wd;
+            }
+        } else {
+            for (int y = yFirst; y <= yLast; ++y) {
+                if (w[y] == 0) continue;  // adds exact zeros for finite heights
+                const double yd = y;
+                if (w[y] == 1) {
+                    lz += z[y];
+                    lxz += xd * z[y];
+                    lyz += yd * z[y];
+                } else {
+                    const double wd = w[y];
+                    lz += z[y] * wd;
+                    lxz += (xd * z[y]) * wd;
+                    lyz += (yd * z[y]) * wd;
+                }
             }
         }
         sz = lz;
         sxz = lxz;
         syz = lyz;
-        sw += cw;
-        sx += x * cw;
-        sy += cy;
-        sxx += int64_t{x} * x * cw;
-        syy += cyy;
-        sxy += x * cy;
     }
 };
 
@@ -106,9 +148,15 @@ PlaneCoefficients FitPlane(const HeightMatrix& heights, const WeightMatrix& weig
                     std::to_string(weights.size()) + " points wide, the grid " + std::to_string(n));
     }
     PlaneSums s;
+    ColumnWeights c;
+    const int16_t* previous = nullptr;
     for (int x = 0; x < n; ++x) {
-        const auto w = weights.column(x);
-        s.addColumn(x, heights.column(x), 0, n - 1, [&](int y) { return w[y]; });
+        const int16_t* w = weights.column(x).data();
+        if (previous == nullptr || std::memcmp(w, previous, sizeof(int16_t) * n) != 0) {
+            c = WeightsOfColumn(w, 0, n - 1);
+        }
+        previous = w;
+        s.addColumn(x, heights.column(x).data(), 0, n - 1, c, w);
     }
     return SolvePlane(s, what);
 }
@@ -118,8 +166,9 @@ PlaneCoefficients FitPlaneInRectangle(const HeightMatrix& heights, int xFirst, i
     assert(xFirst > xLast || (heights.contains(xFirst, 0) && heights.contains(xLast, 0)));
     assert(yFirst > yLast || (heights.contains(0, yFirst) && heights.contains(0, yLast)));
     PlaneSums s;
+    const ColumnWeights c = UnitWeights(yFirst, yLast);
     for (int x = xFirst; x <= xLast; ++x) {
-        s.addColumn(x, heights.column(x), yFirst, yLast, [](int) { return 1; });
+        s.addColumn(x, heights.column(x).data(), yFirst, yLast, c, nullptr);
     }
     return SolvePlane(s, what);
 }
