@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ namespace {
 
 constexpr const char* kWhat = "The paraboloid over the reference lines cannot be fitted: ";
 
+// Two doubles side by side. Each lane is a value of its own: a sum held in
+// a lane is added to point by point in grid order exactly as a lone double
+// would be, and two sums advance with one addition.
+typedef double Pair __attribute__((vector_size(16)));
+
 // Sums of w * x^p * y^q (the moments) and of w * z * x^p * y^q.
 //
 // Every term of a moment is a product of whole numbers, exact in doubles. The
@@ -26,80 +32,110 @@ constexpr const char* kWhat = "The paraboloid over the reference lines cannot be
 // kept in 64-bit integers, per column first. The moments of degree three and
 // four outgrow 2^53 on grids wider than about 590 points and are then rounded
 // as they accumulate, so they, like the height moments, are summed point by
-// point in grid order.
+// point in grid order, in pairs:
+// (m40, m30), (m22, m12), (m21, hy), (m04, m03), (hx2, hx), (hy2, h).
 struct RunningMoments {
-    double m40 = 0, m22 = 0, m30 = 0, m21 = 0, m04 = 0, m12 = 0, m03 = 0;
-    double hx2 = 0, hy2 = 0, hx = 0, hy = 0, h = 0;
+    Pair m40m30 = {0, 0}, m22m12 = {0, 0}, m21hy = {0, 0}, m04m03 = {0, 0}, hx2hx = {0, 0},
+         hy2h = {0, 0};
+};
+
+// Sums over one weight column: weight, y*weight and y*y*weight.
+struct ColumnWeights {
+    int64_t c0 = 0, c1 = 0, c2 = 0;
+    bool allZero = true;  // the column adds nothing
+    bool allUnit = true;  // every weight is 1
 };
 
 struct ParaboloidMoments {
     int64_t m20 = 0, m02 = 0, m11 = 0, m10 = 0, m01 = 0, m00 = 0;
     RunningMoments running;
 
-    // Powers of y, built once per fit.
-    std::vector<double> y2, y3, y4;
+    // Per row, built once per fit: (y^2, y^2), (y, y), (y^4, y^3), (y^2, 1).
+    std::vector<Pair> y2y2, yy, y4y3, y2one;
 
-    explicit ParaboloidMoments(int n) : y2(n), y3(n), y4(n) {
+    explicit ParaboloidMoments(int n) : y2y2(n), yy(n), y4y3(n), y2one(n) {
         for (int y = 0; y < n; ++y) {
-            const double yd = y;
-            y2[y] = yd * yd;
-            y3[y] = y2[y] * yd;
-            y4[y] = y2[y] * y2[y];
+            const double yd = y, y2 = yd * yd, y3 = y2 * yd, y4 = y2 * y2;
+            y2y2[y] = Pair{y2, y2};
+            yy[y] = Pair{yd, yd};
+            y4y3[y] = Pair{y4, y3};
+            y2one[y] = Pair{y2, 1};  // z * 1 is z
         }
     }
 
-    // One weighted point of column x (xd = x, x2 = x^2, ...). With a unit
-    // weight the multiplications by it are left out: they change nothing.
-    template <bool kUnitWeight>
-    void addPoint(RunningMoments& f, double xd, double x2, double x3, double x4, int y, double z,
-                  double w) const {
-        const auto weighted = [w](double term) { return kUnitWeight ? term : w * term; };
-        const double yd = y;
-        f.m40 += weighted(x4);
-        f.m22 += weighted(x2 * y2[y]);
-        f.m30 += weighted(x3);
-        f.m21 += weighted(x2 * yd);
-        f.m04 += weighted(y4[y]);
-        f.m12 += weighted(xd * y2[y]);
-        f.m03 += weighted(y3[y]);
-        const double wz = weighted(z);
-        f.hx2 += wz * x2;
-        f.hy2 += wz * y2[y];
-        f.hx += wz * xd;
-        f.hy += wz * yd;
-        f.h += wz;
-    }
-
-    // Returns whether the column carries weight; marks the weighted rows.
-    bool addColumn(int x, std::span<const double> z, std::span<const int16_t> w,
-                   std::vector<char>& rowWeighted) {
-        const double xd = x, x2 = xd * xd, x3 = x2 * xd, x4 = x2 * x2;
-        int64_t c0 = 0, c1 = 0, c2 = 0;
-        const int n = static_cast<int>(z.size());
-        // A local copy keeps the running sums in registers (stores to members
-        // might alias the heights).
-        RunningMoments local = running;
+    // The weight sums of a column; marks its weighted rows.
+    static ColumnWeights WeightsOf(std::span<const int16_t> w, std::vector<char>& rowWeighted) {
+        ColumnWeights c;
+        const int n = static_cast<int>(w.size());
         for (int y = 0; y < n; ++y) {
-            if (w[y] == 0) continue;  // adds exact zeros for finite heights
-            rowWeighted[y] = 1;
-            c0 += w[y];
-            c1 += int64_t{w[y]} * y;
-            c2 += int64_t{w[y]} * y * y;
-            if (w[y] == 1) {
-                addPoint<true>(local, xd, x2, x3, x4, y, z[y], 1);
-            } else {
-                addPoint<false>(local, xd, x2, x3, x4, y, z[y], w[y]);
+            const int64_t wy = w[y];
+            c.c0 += wy;
+            c.c1 += wy * y;
+            c.c2 += wy * y * y;
+            c.allUnit = c.allUnit && wy == 1;
+            if (wy != 0) {
+                c.allZero = false;
+                rowWeighted[y] = 1;
             }
         }
-        running = local;
+        return c;
+    }
+
+    // Returns whether the column carries weight.
+    bool addColumn(int x, const double* z, const int16_t* w, const ColumnWeights& c) {
         const int64_t xi = x;
-        m00 += c0;
-        m10 += xi * c0;
-        m01 += c1;
-        m20 += xi * xi * c0;
-        m02 += c2;
-        m11 += xi * c1;
-        return c0 != 0;
+        m00 += c.c0;
+        m10 += xi * c.c0;
+        m01 += c.c1;
+        m20 += xi * xi * c.c0;
+        m02 += c.c2;
+        m11 += xi * c.c1;
+        if (c.allZero) return c.c0 != 0;  // adds exact zeros for finite heights
+
+        const double xd = x, x2 = xd * xd, x3 = x2 * xd, x4 = x2 * x2;
+        const Pair x4x3 = {x4, x3}, x2x = {x2, xd};
+        const int n = static_cast<int>(y2y2.size());
+        // A local copy keeps the running sums in registers (stores to members
+        // might alias the heights).
+        RunningMoments f = running;
+        if (c.allUnit) {
+            // With a unit weight the multiplications by it are left out:
+            // they change nothing.
+            for (int y = 0; y < n; ++y) {
+                const Pair zz = {z[y], z[y]};
+                f.m40m30 += x4x3;
+                f.m22m12 += x2x * y2y2[y];
+                f.m21hy += Pair{x2, z[y]} * yy[y];
+                f.m04m03 += y4y3[y];
+                f.hx2hx += zz * x2x;
+                f.hy2h += zz * y2one[y];
+            }
+        } else {
+            for (int y = 0; y < n; ++y) {
+                if (w[y] == 0) continue;  // adds exact zeros for finite heights
+                if (w[y] == 1) {
+                    const Pair zz = {z[y], z[y]};
+                    f.m40m30 += x4x3;
+                    f.m22m12 += x2x * y2y2[y];
+                    f.m21hy += Pair{x2, z[y]} * yy[y];
+                    f.m04m03 += y4y3[y];
+                    f.hx2hx += zz * x2x;
+                    f.hy2h += zz * y2one[y];
+                } else {
+                    // w * term for each moment, (w * z) * term for the heights.
+                    const double wd = w[y], wz = wd * z[y];
+                    const Pair ww = {wd, wd}, wzwz = {wz, wz};
+                    f.m40m30 += ww * x4x3;
+                    f.m22m12 += ww * (x2x * y2y2[y]);
+                    f.m21hy += (Pair{x2, wz} * yy[y]) * Pair{wd, 1};
+                    f.m04m03 += ww * y4y3[y];
+                    f.hx2hx += wzwz * x2x;
+                    f.hy2h += wzwz * y2one[y];
+                }
+            }
+        }
+        running = f;
+        return c.c0 != 0;
     }
 };
 
@@ -114,9 +150,22 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
     ParaboloidMoments s(n);
     std::vector<char> rowWeighted(static_cast<std::size_t>(n), 0);
     long long weightedColumns = 0;
+    // A mask repeats the same column many times: its sums are worked out
+    // once per distinct column.
+    ColumnWeights columnWeights;
+    const int16_t* previous = nullptr;
     for (int x = 0; x < n; ++x) {
-        if (s.addColumn(x, heights.column(x), weights.column(x), rowWeighted)) ++weightedColumns;
+        const int16_t* w = weights.column(x).data();
+        if (previous == nullptr || std::memcmp(w, previous, sizeof(int16_t) * n) != 0) {
+            columnWeights = ParaboloidMoments::WeightsOf(weights.column(x), rowWeighted);
+        }
+        previous = w;
+        if (s.addColumn(x, heights.column(x).data(), w, columnWeights)) ++weightedColumns;
     }
+    const RunningMoments& f = s.running;
+    const double m40 = f.m40m30[0], m30 = f.m40m30[1], m22 = f.m22m12[0], m12 = f.m22m12[1],
+                 m21 = f.m21hy[0], m04 = f.m04m03[0], m03 = f.m04m03[1];
+    const double hx2 = f.hx2hx[0], hx = f.hx2hx[1], hy2 = f.hy2h[0], h = f.hy2h[1], hy = f.m21hy[1];
     long long weightedRows = 0;
     for (char r : rowWeighted) weightedRows += r;
     // x^2, x and 1 (or y^2, y and 1) are dependent on fewer than three
@@ -132,15 +181,15 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
     const auto d = [](int64_t v) { return static_cast<double>(v); };
     const double m20 = d(s.m20), m02 = d(s.m02), m11 = d(s.m11), m10 = d(s.m10), m01 = d(s.m01),
                  m00 = d(s.m00);
-    const double table[5][5] = {{s.running.m40, s.running.m22, s.running.m30, s.running.m21, m20},
-                                {s.running.m22, s.running.m04, s.running.m12, s.running.m03, m02},
-                                {s.running.m30, s.running.m12, m20, m11, m10},
-                                {s.running.m21, s.running.m03, m11, m02, m01},
+    const double table[5][5] = {{m40, m22, m30, m21, m20},
+                                {m22, m04, m12, m03, m02},
+                                {m30, m12, m20, m11, m10},
+                                {m21, m03, m11, m02, m01},
                                 {m20, m02, m10, m01, m00}};
     for (int r = 1; r <= 5; ++r) {
         for (int c = 1; c <= 5; ++c) a(r, c) = table[r - 1][c - 1];
     }
-    OneBasedVector b = {0, s.running.hx2, s.running.hy2, s.running.hx, s.running.hy, s.running.h};
+    OneBasedVector b = {0, hx2, hy2, hx, hy, h};
     if (SolveLinearSystem(a, b, 5) == SolveStatus::SingularMatrix) {
         throw Error(std::string(kWhat) + "its normal equations are singular (" +
                     kSingularMatrixText + ")");
