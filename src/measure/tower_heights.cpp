@@ -1,6 +1,8 @@
 #include "measure/tower_heights.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/rounding.h"
@@ -29,15 +31,21 @@ TowerHeightValues TowerHeights(const HeightMatrix& flattened, const PlaneMatrix&
     // Top plane over x0 < x <= x1, y0 < y <= y1: the lower edges are left out.
     const PlaneCoefficients top =
         FitPlaneInRectangle(flattened, x0 + 1, x1, y0 + 1, y1, "top plane of the tower rectangle");
-    auto topAt = [&](int x, int y) { return (top.p0 - top.p1 * x) - top.p2 * y; };
+    // Each plane's height is (P0 - P1*x) - P2*y: the first part is taken once
+    // per column, P2*y from a row table.
+    const int rows = y1 - y0 + 1;
+    std::vector<double> topRows(static_cast<std::size_t>(rows));
+    for (int y = y0; y <= y1; ++y) topRows[y - y0] = top.p2 * static_cast<double>(y);
 
     double sum = 0;
     long long count = 0;
     for (int x = x0; x <= x1; ++x) {
-        for (int y = y0; y <= y1; ++y) {
-            ++count;
-            sum = (topAt(x, y) + sum) - basePlane(x, y);
+        const double topX = top.p0 - top.p1 * static_cast<double>(x);
+        const int32_t* base = basePlane.column(x).data() + y0;
+        for (int i = 0; i < rows; ++i) {
+            sum = ((topX - topRows[i]) + sum) - static_cast<double>(base[i]);
         }
+        count += rows;
     }
     TowerHeightValues h;
     h.aboveBase = sum / static_cast<double>(count);
@@ -46,12 +54,20 @@ TowerHeightValues TowerHeights(const HeightMatrix& flattened, const PlaneMatrix&
     const PlaneCoefficients bottom =
         FitPlane(flattened, lowAreaWeight, "bottom plane of the low areas");
     const int32_t b2 = toInt32(bottom.p2, "Slope along y of the bottom plane of the low areas");
+    std::vector<double> bottomRows(static_cast<std::size_t>(rows));
+    for (int y = y0; y <= y1; ++y) {
+        bottomRows[y - y0] = static_cast<double>(b2) * static_cast<double>(y);
+    }
+    // Top minus bottom for one column, then summed in order.
+    std::vector<double> difference(static_cast<std::size_t>(rows));
     sum = 0;
     for (int x = x0; x <= x1; ++x) {
-        for (int y = y0; y <= y1; ++y) {
-            const double bottomAt = (bottom.p0 - bottom.p1 * x) - static_cast<double>(b2) * y;
-            sum = sum + (topAt(x, y) - bottomAt);
+        const double topX = top.p0 - top.p1 * static_cast<double>(x);
+        const double bottomX = bottom.p0 - bottom.p1 * static_cast<double>(x);
+        for (int i = 0; i < rows; ++i) {
+            difference[i] = (topX - topRows[i]) - (bottomX - bottomRows[i]);
         }
+        for (double d : difference) sum = sum + d;
     }
     h.aboveBottom = sum / static_cast<double>(count);
     return h;
