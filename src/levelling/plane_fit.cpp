@@ -5,12 +5,18 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 
 namespace tower {
 
 namespace {
+
+// Two doubles side by side. Each lane is a value of its own: a sum held in
+// a lane is added to point by point in grid order exactly as a lone double
+// would be, and two sums advance with one addition.
+typedef double Pair __attribute__((vector_size(16)));
 
 // Sums over one column's weights, y in [yFirst, yLast]: weight, y*weight and
 // y*y*weight, whole numbers. Masks repeat the same column many times, so
@@ -57,6 +63,13 @@ struct PlaneSums {
     int64_t sw = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     double sz = 0, sxz = 0, syz = 0;
 
+    // (1, y) for every row of the grid.
+    std::vector<Pair> oneY;
+
+    explicit PlaneSums(int n) : oneY(static_cast<std::size_t>(n)) {
+        for (int y = 0; y < n; ++y) oneY[y] = Pair{1, static_cast<double>(y)};
+    }
+
     // Column x: heights z(y) for y in [yFirst, yLast], weights w(y) (null
     // when every weight is 1) with their sums c.
     void addColumn(int x, const double* z, int yFirst, int yLast, const ColumnWeights& c,
@@ -74,13 +87,15 @@ struct PlaneSums {
         // member might alias the heights).
         double lz = sz, lxz = sxz, lyz = syz;
         if (c.allUnit) {
-            // Multiplying by a unit weight changes nothing.
+            // Multiplying by a unit weight changes nothing. Sz and Syz advance
+            // side by side as (z, z) * (1, y): z * 1 is z.
+            Pair zy = {lz, lyz};
             for (int y = yFirst; y <= yLast; ++y) {
-                const double yd = y;
-                lz += z[y];
+                zy += Pair{z[y], z[y]} * oneY[y];
                 lxz += xd * z[y];
-                lyz += yd * z[y];
             }
+            lz = zy[0];
+            lyz = zy[1];
         } else {
             for (int y = yFirst; y <= yLast; ++y) {
                 if (w[y] == 0) continue;  // adds exact zeros for finite heights
@@ -147,7 +162,7 @@ PlaneCoefficients FitPlane(const HeightMatrix& heights, const WeightMatrix& weig
         throw Error("The " + std::string(what) + " cannot be fitted: its weight is " +
                     std::to_string(weights.size()) + " points wide, the grid " + std::to_string(n));
     }
-    PlaneSums s;
+    PlaneSums s(n);
     ColumnWeights c;
     const int16_t* previous = nullptr;
     for (int x = 0; x < n; ++x) {
@@ -165,7 +180,7 @@ PlaneCoefficients FitPlaneInRectangle(const HeightMatrix& heights, int xFirst, i
                                       int yFirst, int yLast, std::string_view what) {
     assert(xFirst > xLast || (heights.contains(xFirst, 0) && heights.contains(xLast, 0)));
     assert(yFirst > yLast || (heights.contains(0, yFirst) && heights.contains(0, yLast)));
-    PlaneSums s;
+    PlaneSums s(heights.size());
     const ColumnWeights c = UnitWeights(yFirst, yLast);
     for (int x = xFirst; x <= xLast; ++x) {
         s.addColumn(x, heights.column(x).data(), yFirst, yLast, c, nullptr);
