@@ -222,8 +222,10 @@ namespace {
 // Smallest of r and every a[i] - b[i] (a difference below the running value
 // replaces it). Four independent running values share the work; the
 // smallest does not depend on the order, except that of a zero difference,
-// +0 or -0, which the caller settles when it matters.
-double MinDifference(std::span<const double> a, std::span<const double> b, double r) {
+// +0 or -0: `zeroSignsAgree` is cleared when the running values end on
+// zeros of both signs, and which came first is then unknown.
+double MinDifference(std::span<const double> a, std::span<const double> b, double r,
+                     bool& zeroSignsAgree) {
     assert(a.size() == b.size());
     constexpr std::size_t kLanes = 4;
     double lane[kLanes] = {r, r, r, r};
@@ -236,11 +238,22 @@ double MinDifference(std::span<const double> a, std::span<const double> b, doubl
         }
     }
     for (double v : lane) r = v < r ? v : r;
+    zeroSignsAgree = true;
+    for (double v : lane) {
+        if (v == 0 && std::signbit(v) != std::signbit(r)) zeroSignsAgree = false;
+    }
+    // The rest come after every point above, so a zero among them never
+    // replaces a zero found there.
     for (; i < n; ++i) {
         const double diff = a[i] - b[i];
         if (diff < r) r = diff;
     }
     return r;
+}
+
+double MinDifference(std::span<const double> a, std::span<const double> b, double r) {
+    bool zeroSignsAgree = true;
+    return MinDifference(a, b, r, zeroSignsAgree);
 }
 
 }  // namespace
@@ -249,8 +262,9 @@ double MinResidual(const HeightMatrix& data, const HeightMatrix& model) {
     assert(data.size() == model.size());
     const auto d = data.values();
     const auto m = model.values();
-    const double r = MinDifference(d, m, 10000);
-    if (r != 0) return r;
+    bool zeroSignsAgree = true;
+    const double r = MinDifference(d, m, 10000, zeroSignsAgree);
+    if (r != 0 || zeroSignsAgree) return r;
     // A point-by-point scan keeps the first difference that reaches the
     // minimum: of a +0 and a -0, the one met first.
     for (std::size_t i = 0; i < d.size(); ++i) {
