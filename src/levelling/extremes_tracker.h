@@ -5,6 +5,7 @@
 
 #include "core/coefficients.h"
 #include "core/rounding.h"
+#include "levelling/double_pair.h"
 
 namespace tower {
 
@@ -29,29 +30,29 @@ struct ExtremesTracker {
 
     // visit() for every value. The largest and smallest values do not depend
     // on the order of the visits (a not-a-number is never taken, and +0 and -0
-    // round alike), so four independent running pairs share the work and are
-    // merged at the end: the comparisons no longer wait on one another.
+    // round alike), so four independent running pairs, two to a register,
+    // share the work and are merged at the end: the comparisons no longer
+    // wait on one another.
     void visitAll(std::span<const double> values) {
-        constexpr std::size_t kLanes = 4;
-        double hi[kLanes], lo[kLanes];
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            hi[k] = maximum;
-            lo[k] = minimum;
-        }
+        DoublePair hi0 = {maximum, maximum}, hi1 = hi0;
+        DoublePair lo0 = {minimum, minimum}, lo1 = lo0;
         const std::size_t n = values.size();
+        const double* v = values.data();
         std::size_t i = 0;
-        for (; i + kLanes <= n; i += kLanes) {
-            for (std::size_t k = 0; k < kLanes; ++k) {
-                const double v = values[i + k];
-                hi[k] = v > hi[k] ? v : hi[k];
-                lo[k] = v < lo[k] ? v : lo[k];
-            }
+        for (; i + 4 <= n; i += 4) {
+            const DoublePair a = LoadPair(v + i), b = LoadPair(v + i + 2);
+            hi0 = a > hi0 ? a : hi0;
+            hi1 = b > hi1 ? b : hi1;
+            lo0 = a < lo0 ? a : lo0;
+            lo1 = b < lo1 ? b : lo1;
         }
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            if (hi[k] > maximum) maximum = hi[k];
-            if (lo[k] < minimum) minimum = lo[k];
+        for (double h : {hi0[0], hi0[1], hi1[0], hi1[1]}) {
+            if (h > maximum) maximum = h;
         }
-        for (; i < n; ++i) visit(values[i]);
+        for (double l : {lo0[0], lo0[1], lo1[0], lo1[1]}) {
+            if (l < minimum) minimum = l;
+        }
+        for (; i < n; ++i) visit(v[i]);
     }
 
     Extremes result() const {

@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/number_text.h"
+#include "levelling/double_pair.h"
 #include "levelling/extremes_tracker.h"
 #include "levelling/lu_solver.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 constexpr const char* kWhat = "The paraboloid over the reference lines cannot be fitted: ";
 
-// Two doubles side by side. Each lane is a value of its own: a sum held in
-// a lane is added to point by point in grid order exactly as a lone double
-// would be, and two sums advance with one addition.
-typedef double Pair __attribute__((vector_size(16)));
+using Pair = DoublePair;
 
 // Sums of w * x^p * y^q (the moments) and of w * z * x^p * y^q.
 //
@@ -227,19 +225,19 @@ namespace {
 double MinDifference(std::span<const double> a, std::span<const double> b, double r,
                      bool& zeroSignsAgree) {
     assert(a.size() == b.size());
-    constexpr std::size_t kLanes = 4;
-    double lane[kLanes] = {r, r, r, r};
+    DoublePair lane0 = {r, r}, lane1 = lane0;
     const std::size_t n = a.size();
     std::size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            const double diff = a[i + k] - b[i + k];
-            lane[k] = diff < lane[k] ? diff : lane[k];
-        }
+    for (; i + 4 <= n; i += 4) {
+        const DoublePair d0 = LoadPair(&a[i]) - LoadPair(&b[i]);
+        const DoublePair d1 = LoadPair(&a[i + 2]) - LoadPair(&b[i + 2]);
+        lane0 = d0 < lane0 ? d0 : lane0;
+        lane1 = d1 < lane1 ? d1 : lane1;
     }
-    for (double v : lane) r = v < r ? v : r;
+    const double lanes[] = {lane0[0], lane0[1], lane1[0], lane1[1]};
+    for (double v : lanes) r = v < r ? v : r;
     zeroSignsAgree = true;
-    for (double v : lane) {
+    for (double v : lanes) {
         if (v == 0 && std::signbit(v) != std::signbit(r)) zeroSignsAgree = false;
     }
     // The rest come after every point above, so a zero among them never

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "core/error.h"
+#include "levelling/double_pair.h"
 
 namespace tower {
 
 namespace {
 
-// Two doubles side by side. Each lane is a value of its own: a sum held in
-// a lane is added to point by point in grid order exactly as a lone double
-// would be, and two sums advance with one addition.
-typedef double Pair __attribute__((vector_size(16)));
+using Pair = DoublePair;
 
 // Sums over one column's weights, y in [yFirst, yLast]: weight, y*weight and
 // y*y*weight, whole numbers. Masks repeat the same column many times, so
