@@ -202,6 +202,8 @@ void BM_TowerVolume(benchmark::State& state) {
     PerPass(state);
 }
 
+// Over a rectangle of 3/4 N by 3/4 N: a plane fit and two sums there, and a
+// plane fit over the whole low-area weight.
 void BM_TowerHeights(benchmark::State& state) {
     Scene& s = SceneOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
