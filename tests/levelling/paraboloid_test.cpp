@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "core/error.h"
 #include "levelling/extremes.h"
@@ -136,6 +138,43 @@ TEST(MinResidual, StartsAtTenThousand) {
     HeightMatrix high = a;
     for (double& v : high.values()) v += 20000;
     EXPECT_EQ(MinResidual(high, a), 10000);
+}
+
+// The smallest residual is taken in several running values at once; it must
+// be the value a point-by-point scan from 10000 keeps, also the sign of a
+// zero (the first zero met wins) and with differences that are not numbers.
+TEST(MinResidual, MatchesAPointByPointScan) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<double> differences;  // data - model, in grid order
+    };
+    const Case cases[] = {
+        {"plus zero first", {5, 0.0, -0.0, 7, 3, -0.0, 0.0, 1, 2}},
+        {"minus zero first", {5, -0.0, 0.0, 7, 3, 0.0, -0.0, 1, 2}},
+        {"minus zero late", {5, 4, 3, 2, 1, 0.5, 0.25, 0.0, -0.0}},
+        {"not a number", {nan, 4, nan, -2, nan, 8, nan, -1, nan}},
+        {"all above", {20000, 30000, 40000, 50000, 60000, 70000, 80000, 90000, 10001}},
+        {"negative", {3, -1.5, 2, -4.25, 0, -4.25, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Spread over a grid long enough for every running value to see some.
+        HeightMatrix data(8, 100.0), model(8, 0.0);
+        for (std::size_t k = 0; k < c.differences.size(); ++k) {
+            data.values()[(k * 7) % 64] = c.differences[k];
+        }
+        double expected = 10000;
+        for (int x = 0; x < 8; ++x) {
+            for (int y = 0; y < 8; ++y) {
+                const double d = data(x, y) - model(x, y);
+                if (d < expected) expected = d;
+            }
+        }
+        const double got = MinResidual(data, model);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(std::signbit(got), std::signbit(expected));
+    }
 }
 
 TEST(FitParaboloid, TooFewWeightedRowsOrAZeroSystemIsAnError) {
