@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "core/number_text.h"
+#include "core/vectorize.h"
 #include "levelling/double_pair.h"
 #include "levelling/extremes_tracker.h"
 #include "levelling/lu_solver.h"
@@ -310,7 +311,7 @@ void CorrectForSlope(const HeightMatrix& data, const HeightMatrix& model,
         double* f = flattened.column(x).data();
         const double u = (x - p.x0) * g.gx;
         const double u2 = u * u;
-#pragma GCC ivdep
+        TOWER_INDEPENDENT_ITERATIONS
         for (int y = 0; y < n; ++y) {
             const double slopeCosine = 1 / std::sqrt((u2 + rowTerms[y]) + 1);
             f[y] = slopeCosine * (t[y] - m[y]);
@@ -366,7 +367,7 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
             if (lower != 0) {
                 for (int y = 0; y < n; ++y) m[y] = m[y] + lower;
             }
-#pragma GCC ivdep
+            TOWER_INDEPENDENT_ITERATIONS
             for (int y = 0; y < n; ++y) {
                 f[y] = (1 / std::sqrt((u2 + rowTerms[y]) + 1)) * (t[y] - m[y]);
             }

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "core/number_text.h"
+#include "core/vectorize.h"
 #include "levelling/extremes_tracker.h"
 
 namespace tower {
@@ -52,7 +53,7 @@ Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane
         const double* z = image.column(x).data();
         double* t = tilted.column(x).data();
         const double p1x = plane.p1 * x;
-#pragma GCC ivdep
+        TOWER_INDEPENDENT_ITERATIONS
         for (int y = 0; y < n; ++y) t[y] = ((p1x + p2y[y]) + z[y]) - p0;
         extremes.visitAll(tilted.column(x));
     }
