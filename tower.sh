@@ -42,6 +42,20 @@ build() {
     cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
 
+# build, then every test, the window tests on the offscreen platform.
+run_tests() {
+    build
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
+        ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"
+}
+
+# The sanitizer and fuzz builds use clang, each in its own folder.
+use_clang() {
+    PACKAGES+=(clang libclang-rt-14-dev)
+    BUILD_DIR=$1
+    export CC=clang CXX=clang++
+}
+
 cmd=${1:-help}
 shift || true
 case "$cmd" in
@@ -49,26 +63,18 @@ case "$cmd" in
         build
         ;;
     test)
-        build
-        QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-            ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"
+        run_tests "$@"
         ;;
     sanitize)
-        ensure_packages clang libclang-rt-14-dev
-        BUILD_DIR=build-asan
-        export CC=clang CXX=clang++
+        use_clang build-asan
         TOWER_CMAKE_ARGS="${TOWER_CMAKE_ARGS:-} -DTOWER_SANITIZE=ON -DTOWER_BUILD_BENCH=OFF"
-        build
         export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
-        QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
-            ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" "$@"
+        run_tests "$@"
         ;;
     fuzz)
-        ensure_packages clang libclang-rt-14-dev
-        BUILD_DIR=build-fuzz
-        export CC=clang CXX=clang++
+        use_clang build-fuzz
         TOWER_CMAKE_ARGS="${TOWER_CMAKE_ARGS:-} -DTOWER_FUZZ=ON -DTOWER_BUILD_TESTS=OFF -DTOWER_BUILD_BENCH=OFF -DTOWER_BUILD_GUI=OFF"
         build
         fuzz/run.sh "$BUILD_DIR" "${1:-60}"
@@ -86,6 +92,6 @@ case "$cmd" in
         exec samples/run-sample.sh "$BUILD_DIR"
         ;;
     *)
-        sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
         ;;
 esac
