@@ -5,21 +5,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "io/sample_series.h"
+#include "io/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tower::test_files::ReadText;
 
 class TowerBatch : public ::testing::Test {
 protected:
@@ -45,15 +39,15 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string out() const { return Slurp(work_ / "out"); }
-    std::string err() const { return Slurp(work_ / "err"); }
+    std::string out() const { return ReadText(work_ / "out"); }
+    std::string err() const { return ReadText(work_ / "err"); }
 
     fs::path work_;
 };
 
 TEST_F(TowerBatch, ReplaysTheSampleAndPrintsItsTable) {
     EXPECT_EQ(run((work_ / "session.json").string() + " --print"), 0) << err();
-    const std::string results = Slurp(work_ / "results.dat");
+    const std::string results = ReadText(work_ / "results.dat");
     EXPECT_EQ(out(), results);
     EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 4);  // header and 3 rows
     EXPECT_TRUE(err().empty());
@@ -66,7 +60,7 @@ TEST_F(TowerBatch, FailureIsOneLineNamingTheImageAndRowsStay) {
     const std::string message = err();
     EXPECT_TRUE(message.starts_with("tower-batch: Image 2: ")) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    const std::string results = Slurp(work_ / "r.dat");
+    const std::string results = ReadText(work_ / "r.dat");
     EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3);  // header and 2 rows
 }
 

@@ -15,12 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/run_host.h"
+#include "io/test_files.h"
 
 namespace tower::testing {
 
@@ -110,10 +110,7 @@ private:
     if (!(mount).mounted()) GTEST_SKIP() << (mount).reason()
 
 inline std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_files::ReadText(path);
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {

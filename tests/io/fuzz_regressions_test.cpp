@@ -3,31 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/error.h"
 #include "io/session_file.h"
+#include "test_files.h"
 
 namespace tower {
 namespace {
 
-std::string Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(FuzzRegressions, SessionInputsGiveErrorsNamingTheFile) {
-    const std::filesystem::path dir = std::filesystem::path(TOWER_SOURCE_DIR) / "fuzz/regressions/session";
+    const std::filesystem::path dir =
+        std::filesystem::path(TOWER_SOURCE_DIR) / "fuzz/regressions/session";
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         ++seen;
         const std::string name = entry.path().filename().string();
         try {
-            ParseSession(Slurp(entry.path()), name);
+            ParseSession(test_files::ReadText(entry.path()), name);
             // Accepting is fine too, as long as nothing but Error escapes.
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();

@@ -13,18 +13,14 @@
 #include "core/leading_number.h"
 #include "io/sample_series.h"
 #include "io/session_file.h"
+#include "io/test_files.h"
 
 namespace tower {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_files::ReadText;
 
 // The fourteen fields of each results row, blanks trimmed ("" for an empty one).
 std::vector<std::vector<std::string>> Rows(const std::string& results) {
@@ -78,8 +74,8 @@ protected:
 TEST_F(ReplayTest, SampleSessionMatchesReviewedResultsAndTheGeneratorsTruth) {
     const ReplayResult result = replay("sample");
     ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
-    const std::string text = Slurp(result.resultsFile);
-    EXPECT_EQ(text, Slurp(fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/expected.dat"));
+    const std::string text = ReadText(result.resultsFile);
+    EXPECT_EQ(text, ReadText(fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/expected.dat"));
 
     const SampleSeriesOptions options;
     const double pixel = options.scanSize / options.n;  // Å
@@ -119,8 +115,8 @@ TEST_F(ReplayTest, SampleSessionMatchesReviewedResultsAndTheGeneratorsTruth) {
 TEST_F(ReplayTest, RunStartingAfterImageZeroLeavesPercentagesEmpty) {
     const ReplayResult result = replay("from-one");
     ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
-    const std::string text = Slurp(result.resultsFile);
-    EXPECT_EQ(text, Slurp(fs::path(TOWER_SOURCE_DIR) / "tests/replay/from-one/expected.dat"));
+    const std::string text = ReadText(result.resultsFile);
+    EXPECT_EQ(text, ReadText(fs::path(TOWER_SOURCE_DIR) / "tests/replay/from-one/expected.dat"));
     const auto rows = Rows(text);
     ASSERT_EQ(rows.size(), 2u);
     for (const auto& row : rows) {
@@ -156,7 +152,7 @@ TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
     EXPECT_EQ(std::count_if(live.host.log.begin(), live.host.log.end(),
                             [](const std::string& e) { return e.starts_with("refuse: "); }),
               1);
-    const std::string recorded = Slurp(live.state.ResultsFileName);
+    const std::string recorded = ReadText(live.state.ResultsFileName);
 
     const std::string sessionPath = SessionFileNameFor(live.state.ResultsFileName);
     const Session session = ReadSession(sessionPath);
@@ -167,7 +163,7 @@ TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
     fs::remove(live.dir_ / "imgFlatten001.dat");
     const ReplayResult result = ReplaySession(session, sessionPath, again, map, false);
     ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
-    EXPECT_EQ(Slurp(again), recorded);
+    EXPECT_EQ(ReadText(again), recorded);
     EXPECT_TRUE(fs::exists(live.dir_ / "imgFlatten001.dat"));
     live.TearDown();
 }
@@ -202,7 +198,7 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
         const ReplayResult result = replaySession(session);
         EXPECT_EQ(result.outcome.end, RunEnd::Failed);
         EXPECT_TRUE(result.outcome.message.starts_with(c.message)) << result.outcome.message;
-        EXPECT_EQ(Rows(Slurp(result.resultsFile)).size(), c.rowsKept);
+        EXPECT_EQ(Rows(ReadText(result.resultsFile)).size(), c.rowsKept);
     }
 }
 
@@ -218,7 +214,7 @@ TEST_F(ReplayTest, RefusedSettingsLeaveAnExistingResultsFileAlone) {
     const ReplayResult result =
         ReplaySession(session, (work_ / "session.json").string(), results.string(), map, false);
     EXPECT_EQ(result.outcome.end, RunEnd::Refused);
-    EXPECT_EQ(Slurp(results.string()), "earlier rows\r\n");
+    EXPECT_EQ(ReadText(results.string()), "earlier rows\r\n");
 }
 
 TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
@@ -228,7 +224,7 @@ TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
     EXPECT_EQ(sample.images[0].corner, "Top Left");
     EXPECT_EQ(sample.images[1].roughnessClick, (std::array<double, 2>{30, 180}));
 
-    const std::string text = Slurp(samplePath);
+    const std::string text = ReadText(samplePath);
     auto replaced = [&text](const std::string& from, const std::string& to) {
         std::string t = text;
         t.replace(t.find(from), from.size(), to);
