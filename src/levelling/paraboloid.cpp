@@ -97,29 +97,24 @@ struct ParaboloidMoments {
         // A local copy keeps the running sums in registers (stores to members
         // might alias the heights).
         RunningMoments f = running;
+        // With a unit weight the multiplications by it are left out: they
+        // change nothing.
+        const auto addUnitPoint = [&](int y) {
+            const Pair zz = {z[y], z[y]};
+            f.m40m30 += x4x3;
+            f.m22m12 += x2x * y2y2[y];
+            f.m21hy += Pair{x2, z[y]} * yy[y];
+            f.m04m03 += y4y3[y];
+            f.hx2hx += zz * x2x;
+            f.hy2h += zz * y2one[y];
+        };
         if (c.allUnit) {
-            // With a unit weight the multiplications by it are left out:
-            // they change nothing.
-            for (int y = 0; y < n; ++y) {
-                const Pair zz = {z[y], z[y]};
-                f.m40m30 += x4x3;
-                f.m22m12 += x2x * y2y2[y];
-                f.m21hy += Pair{x2, z[y]} * yy[y];
-                f.m04m03 += y4y3[y];
-                f.hx2hx += zz * x2x;
-                f.hy2h += zz * y2one[y];
-            }
+            for (int y = 0; y < n; ++y) addUnitPoint(y);
         } else {
             for (int y = 0; y < n; ++y) {
                 if (w[y] == 0) continue;  // adds exact zeros for finite heights
                 if (w[y] == 1) {
-                    const Pair zz = {z[y], z[y]};
-                    f.m40m30 += x4x3;
-                    f.m22m12 += x2x * y2y2[y];
-                    f.m21hy += Pair{x2, z[y]} * yy[y];
-                    f.m04m03 += y4y3[y];
-                    f.hx2hx += zz * x2x;
-                    f.hy2h += zz * y2one[y];
+                    addUnitPoint(y);
                 } else {
                     // w * term for each moment, (w * z) * term for the heights.
                     const double wd = w[y], wz = wd * z[y];
