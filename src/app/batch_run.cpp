@@ -142,34 +142,32 @@ struct BatchRun::Pass {
 
     void referenceLines() {
         Canvas& map = host.canvas(CanvasId::InputImage);
-        for (;;) {
-            host.setStatus("Image " + NumberText(entry->index) +
-                           " — place the four reference lines");
-            const std::array<float, 4> rows = SelectHorizontalLines(host);
-            for (std::size_t k = 0; k < rows.size(); ++k)
-                lineRows[k] = LineRowFromCanvas(rows[k], n, map.height());
-            BuildLineWeight(lineRows, n, lineWeight);
-            if (auto reason = CheckLineWeight(lineWeight)) {
-                host.refuseSelection(*reason);
-                continue;
-            }
-            entry->lines = {rows[0], rows[1], rows[2], rows[3]};
-            return;
-        }
+        host.setStatus("Image " + NumberText(entry->index) + " — place the four reference lines");
+        // The check builds the mask of each set of lines; the lines return
+        // once one passes, so the mask left is the one of the kept lines.
+        const std::array<float, 4> rows =
+            SelectHorizontalLines(host, [&](const std::array<float, 4>& placed) {
+                for (std::size_t k = 0; k < placed.size(); ++k)
+                    lineRows[k] = LineRowFromCanvas(placed[k], n, map.height());
+                BuildLineWeight(lineRows, n, lineWeight);
+                return CheckLineWeight(lineWeight);
+            });
+        entry->lines = {rows[0], rows[1], rows[2], rows[3]};
     }
 
     void lowAreas() {
         host.setStatus("Image " + NumberText(entry->index) + " — draw the first low area");
-        Box2(host);
-        const SelectionRectangle first = state.selection.LowAreaCorners;
+        const SelectionRectangle first = Box2(host, {}, 1);
         const SessionDrag firstDrag = DragOf(state.selection);
         host.setStatus("Image " + NumberText(entry->index) + " — draw the second low area");
-        // The check builds the mask of each confirmed second area; Box2 returns
-        // once one passes, so the mask left is the one of the kept area.
-        Box2(host, [&](const SelectionRectangle& second) {
-            BuildLowAreaWeight(first, second, n, lowAreaWeight);
-            return CheckLowAreaWeight(lowAreaWeight);
-        });
+        // As for the lines, the mask left is the one of the kept second area.
+        Box2(
+            host,
+            [&](const SelectionRectangle& second) {
+                BuildLowAreaWeight(first, second, n, lowAreaWeight);
+                return CheckLowAreaWeight(lowAreaWeight);
+            },
+            2);
         entry->lowAreas = {firstDrag, DragOf(state.selection)};
     }
 
@@ -244,6 +242,7 @@ struct BatchRun::Pass {
         entry = &session.images.back();
         const std::string indexText = NumberText(index);
 
+        host.beginImage(index);
         host.label(LabelId::LoopIndictor).setText(indexText);
         for (CanvasId id :
              {CanvasId::InputImage, CanvasId::VerticalGraph1, CanvasId::VerticalGraph2,
@@ -261,7 +260,8 @@ struct BatchRun::Pass {
         }
 
         host.setStatus("Image " + indexText + " — skip it?");
-        if (host.ask("Skip image?", "Select fourth area", Buttons::YesNo) == Answer::Yes) {
+        if (host.ask({Ask::SkipImage, {}, "Skip image?", "Select fourth area", Buttons::YesNo}) ==
+            Answer::Yes) {
             entry->skip = true;
             return;
         }
@@ -290,35 +290,37 @@ struct BatchRun::Pass {
 
         // The tower, twice: for the volume, then over the tower map for the heights.
         host.setStatus("Image " + indexText + " — draw the tower box");
-        Box(host, [this](const SelectionRectangle& r) { return CheckInsideGrid(r, n); });
+        const SelectionRectangle towerBox =
+            Box(host, [this](const SelectionRectangle& r) { return CheckInsideGrid(r, n); });
         entry->tower = DragOf(state.selection);
-        const CornerPair tower = CornersOf(state.selection.BoxCorners);
+        const CornerPair tower = CornersOf(towerBox);
         host.setCaption("Calculating volume of tower");
-        const double volume =
-            TowerVolume(flattened, planeMatrix, state.selection.BoxCorners, info.pixelSize);
+        const double volume = TowerVolume(flattened, planeMatrix, towerBox, info.pixelSize);
         if (host.showsDrawings())
             PlotTowerMap(mapView(), flattened, tower, n, flatRange.maximum,
                          flatRange.maximum / 2.0);
 
         host.setCaption("Calculating average height of tower");
         host.setStatus("Image " + indexText + " — draw the tower box again");
-        Box(host, [this](const SelectionRectangle& r) { return CheckTowerAgain(r, n); });
+        const SelectionRectangle heightsBox = Box(
+            host, [this](const SelectionRectangle& r) { return CheckTowerAgain(r, n); },
+            Ask::TowerBoxAgain);
         entry->towerAgain = DragOf(state.selection);
         const TowerHeightValues towerHeights =
-            TowerHeights(flattened, planeMatrix, lowAreaWeight, state.selection.BoxCorners);
+            TowerHeights(flattened, planeMatrix, lowAreaWeight, heightsBox);
 
         host.setCaption("Calculating RMS Roughness");
         host.setStatus("Image " + indexText + " — select the roughness area");
-        const std::optional<std::string> corner = RoughnessBox(
+        const RoughnessPlacement roughness = RoughnessBox(
             host, index, [this](const SelectionRectangle& r) { return CheckRoughnessArea(r, n); });
         if (index == 0) {
             entry->roughness = DragOf(state.selection);
-            entry->corner = corner;
+            entry->corner = roughness.corner;
         } else {
             entry->roughnessClick = {state.selection.EndX,
                                      static_cast<double>(state.selection.EndY)};
         }
-        const double rms = RmsRoughness(flattened, state.selection.BoxCorners);
+        const double rms = RmsRoughness(flattened, roughness.area);
 
         host.setCaption("Calculating average area");
         const Footprint footprint =
@@ -383,12 +385,9 @@ RunOutcome BatchRun::run() {
         return {RunEnd::Refused, "Choose an input file with \"Load File\" before starting."};
 
     Pass pass(host_, state_, options_);
-    try {
-        pass.params = RunParameters::Read(host_.settingsText());
-    } catch (const Error& e) {
-        return {RunEnd::Refused, e.what()};
-    }
-    if (auto reason = pass.params.validate()) return {RunEnd::Refused, *reason};
+    const CheckedSettings settings = CheckRunSettings(host_.settingsText());
+    if (settings.refusal) return {RunEnd::Refused, *settings.refusal};
+    pass.params = settings.parameters;
     pass.n = pass.params.N;
     state_.Resolution = pass.n;
 
@@ -398,13 +397,17 @@ RunOutcome BatchRun::run() {
         ~Idle() { flag = false; }
     } idle{running_};
 
+    host_.beginRun(pass.params);
+    RunOutcome outcome;
     try {
-        return pass.all();
+        outcome = pass.all();
     } catch (const RunStopped&) {
-        return {RunEnd::Stopped, "The run was stopped."};
+        outcome = {RunEnd::Stopped, "The run was stopped."};
     } catch (const std::exception& e) {
-        return {RunEnd::Failed, e.what()};
+        outcome = {RunEnd::Failed, e.what()};
     }
+    host_.endRun(outcome);
+    return outcome;
 }
 
 }  // namespace tower

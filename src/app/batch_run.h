@@ -8,19 +8,6 @@
 
 namespace tower {
 
-// How a run ended.
-enum class RunEnd {
-    Completed,  // the index passed the last index; the caption reads "Done!!!"
-    Stopped,    // the user ended it (RunStopped); no row for the image under way
-    Failed,     // a file, a fit or a replayed selection failed; rows written stay
-    Refused,    // it never started (no results file, a step of 0, already running)
-};
-
-struct RunOutcome {
-    RunEnd end = RunEnd::Completed;
-    std::string message;  // for Failed and Refused: what happened, naming the image index
-};
-
 struct BatchRunOptions {
     // Write <results file without extension>.session.json after each image.
     bool recordSession = true;

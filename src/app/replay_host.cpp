@@ -4,22 +4,11 @@
 
 #include "app/run_settings.h"
 #include "core/error.h"
-#include "core/leading_number.h"
 #include "core/number_text.h"
 #include "display/selection.h"
 #include "io/results_file.h"
 
 namespace tower {
-
-// The loop indicator tells the host which image the run has reached.
-class ReplayHost::IndexLabel final : public TextLabel {
-public:
-    explicit IndexLabel(ReplayHost& host) : host_(host) {}
-    void setText(std::string_view text) override { host_.startImage(LeadingNumber(text)); }
-
-private:
-    ReplayHost& host_;
-};
 
 namespace {
 
@@ -43,115 +32,122 @@ ReplayHost::ReplayHost(const Session& session, MainWindowState& state, Canvas& m
       bar_(33, map.height()),
       graph_(321, 113),
       switches_(session.settings.switches) {
-    labels_[LabelId::LoopIndictor] = std::make_unique<IndexLabel>(*this);
-    for (LabelId id : {LabelId::LastImageAnalyzed, LabelId::InputImageContrastMax,
-                       LabelId::InputImageContrastMin})
+    for (LabelId id : {LabelId::LoopIndictor, LabelId::LastImageAnalyzed,
+                       LabelId::InputImageContrastMax, LabelId::InputImageContrastMin})
         labels_[id] = std::make_unique<IgnoredLabel>();
 }
 
-void ReplayHost::startImage(double index) {
-    if (loopIndex_ && onImageDrawn) onImageDrawn(*loopIndex_);
-    loopIndex_ = index;
-    image_ = nullptr;
+void ReplayHost::beginImage(double index) {
+    if (index_ && onImageDrawn) onImageDrawn(*index_);
+    index_ = index;
+    if (next_ >= session_.images.size())
+        throw Error("the session records no more images (it holds " +
+                    std::to_string(session_.images.size()) + ")");
+    const SessionImage& entry = session_.images[next_];
+    // Compared as the run shows indices: the session holds what it showed.
+    if (NumberText(entry.index) != NumberText(index))
+        throw Error("the session's next entry is image " + NumberText(entry.index));
+    ++next_;
+    image_ = &entry;
+    // Switches changed by this image hold from here on.
+    const StageSwitches& changed = entry.settings;
+    for (auto field : {&StageSwitches::PreTiltedYesNo, &StageSwitches::PreFlattenYesNo,
+                       &StageSwitches::SaveTiltedData, &StageSwitches::SaveFlattenData})
+        if (changed.*field) switches_.*field = changed.*field;
+
+    queues_.clear();
+    pending_.reset();
+    // Lines are stored by their press row, the corner click by its point.
+    if (entry.lines)
+        for (double y : *entry.lines) queues_[Ask::ReferenceLine].push_back({0, y, 0, y});
+    if (entry.lowAreas)
+        for (const SessionDrag& d : *entry.lowAreas) queues_[Ask::LowArea].push_back(d);
+    if (entry.tower) queues_[Ask::TowerBox].push_back(*entry.tower);
+    if (entry.towerAgain) queues_[Ask::TowerBoxAgain].push_back(*entry.towerAgain);
+    if (entry.roughness) queues_[Ask::RoughnessArea].push_back(*entry.roughness);
+    if (entry.roughnessClick) {
+        const auto [x, y] = *entry.roughnessClick;
+        queues_[Ask::RoughnessClick].push_back({x, y, x, y});
+    }
 }
 
 void ReplayHost::finish() {
-    if (loopIndex_ && onImageDrawn) onImageDrawn(*loopIndex_);
-    loopIndex_.reset();
+    if (index_ && onImageDrawn) onImageDrawn(*index_);
+    index_.reset();
 }
 
-const SessionImage& ReplayHost::current() const {
-    if (!image_) throw Error("the run asked for a selection before \"Skip image?\"");
-    return *image_;
-}
-
-void ReplayHost::missing(const std::string& field) const {
-    throw Error("the session field \"" + field + "\" is missing");
-}
-
-void ReplayHost::drag(const std::array<double, 4>& p) {
+void ReplayHost::drag(const SessionDrag& p) {
     SelectionState& s = state_.selection;
     SelectionMouseDown(s, overlays_, static_cast<float>(p[0]), static_cast<float>(p[1]));
     SelectionMouseMove(s, overlays_, static_cast<float>(p[2]), static_cast<float>(p[3]));
     SelectionMouseUp(s, map_, overlays_);
 }
 
-Answer ReplayHost::ask(std::string_view text, std::string_view, Buttons buttons) {
-    if (text == "Skip image?") {
-        if (next_ >= session_.images.size())
-            throw Error("the session records no more images (it holds " +
-                        std::to_string(session_.images.size()) + ")");
-        const SessionImage& entry = session_.images[next_];
-        // Compared as the loop indicator shows them: that text is all the host
-        // learns of the run's index.
-        if (!loopIndex_ || NumberText(entry.index) != NumberText(*loopIndex_))
-            throw Error("the session's next entry is image " + NumberText(entry.index));
-        ++next_;
-        image_ = &entry;
-        lowAreas_ = towers_ = 0;
-        // Switches changed by this image hold from here on.
-        const StageSwitches& changed = entry.settings;
-        for (auto field : {&StageSwitches::PreTiltedYesNo, &StageSwitches::PreFlattenYesNo,
-                           &StageSwitches::SaveTiltedData, &StageSwitches::SaveFlattenData})
-            if (changed.*field) switches_.*field = changed.*field;
-        return entry.skip ? Answer::Yes : Answer::No;
-    }
-    if (buttons == Buttons::YesNo) return Answer::Yes;  // every confirmation
-    if (buttons != Buttons::OkCancel) return Answer::Ok;
+namespace {
 
-    const SessionImage& entry = current();
-    for (std::size_t k = 0; k < kLinePrompts.size(); ++k) {
-        if (text != kLinePrompts[k]) continue;
-        field_ = "lines";
-        if (!entry.lines) missing(field_);
-        const double y = (*entry.lines)[k];
-        gesture_ = [this, y] { drag({0, y, 0, y}); };
-        return Answer::Ok;
+// The session field that holds the gestures of a kind of selection.
+const char* FieldOf(Ask kind) {
+    switch (kind) {
+        case Ask::ReferenceLine:
+            return "lines";
+        case Ask::LowArea:
+            return "lowAreas";
+        case Ask::TowerBox:
+            return "tower";
+        case Ask::TowerBoxAgain:
+            return "towerAgain";
+        case Ask::RoughnessArea:
+            return "roughness";
+        case Ask::RoughnessClick:
+            return "roughnessClick";
+        default:
+            return "";
     }
-    const std::array<double, 4>* points = nullptr;
-    if (text == kLowAreaPrompt) {
-        field_ = "lowAreas";
-        if (!entry.lowAreas) missing(field_);
-        points = &(*entry.lowAreas)[lowAreas_++ % 2];
-    } else if (text == kTowerPrompt) {
-        const bool again = towers_++ > 0;
-        field_ = again ? "towerAgain" : "tower";
-        const auto& drag = again ? entry.towerAgain : entry.tower;
-        if (!drag) missing(field_);
-        points = &*drag;
-    } else if (text == kRoughnessPrompt) {
-        field_ = "roughness";
-        if (!entry.roughness) missing(field_);
-        points = &*entry.roughness;
-    } else if (text == RoughnessClickPrompt(state_.selection.CornerChoice)) {
-        field_ = "roughnessClick";
-        if (!entry.roughnessClick) missing(field_);
-        const double x = (*entry.roughnessClick)[0], y = (*entry.roughnessClick)[1];
-        gesture_ = [this, x, y] { drag({x, y, x, y}); };
-        return Answer::Ok;
-    } else {
-        throw Error("a replay cannot answer the prompt \"" + std::string(text) + "\"");
+}
+
+}  // namespace
+
+Answer ReplayHost::ask(const Question& question) {
+    if (!image_) throw Error("the run asked a question before reaching an image");
+    switch (question.kind) {
+        case Ask::SkipImage:
+            return image_->skip ? Answer::Yes : Answer::No;
+        case Ask::ConfirmSelection:
+            return Answer::Yes;
+        case Ask::ReferenceLine:
+        case Ask::LowArea:
+        case Ask::TowerBox:
+        case Ask::TowerBoxAgain:
+        case Ask::RoughnessArea:
+        case Ask::RoughnessClick: {
+            auto& queue = queues_[question.kind];
+            field_ = FieldOf(question.kind);
+            if (queue.empty())
+                throw Error("the session field \"" + std::string(field_) + "\" is missing");
+            pending_ = queue.front();
+            queue.pop_front();
+            return Answer::Ok;
+        }
     }
-    const std::array<double, 4> p = *points;
-    gesture_ = [this, p] { drag(p); };
     return Answer::Ok;
 }
 
 void ReplayHost::waitForMouseRelease() {
-    // A wait that follows a refused selection has no prompt of its own; the
+    // A wait that follows a refused selection has no question of its own; the
     // refusal has thrown before it, so every wait here has its gesture.
-    if (!gesture_) throw Error("the run waited for a selection the session cannot supply");
-    auto gesture = std::move(gesture_);
-    gesture_ = nullptr;
-    gesture();
+    if (!pending_) throw Error("the run waited for a selection the session cannot supply");
+    const SessionDrag points = *pending_;
+    pending_.reset();
+    drag(points);
 }
 
 std::optional<std::string> ReplayHost::chooseCorner() {
-    return current().corner;
+    if (!image_) throw Error("the run asked for the corner before reaching an image");
+    return image_->corner;
 }
 
 void ReplayHost::refuseSelection(std::string_view reason) {
-    throw Error("the session field \"" + field_ +
+    throw Error("the session field \"" + std::string(field_) +
                 "\" holds a selection the run cannot use: " + std::string(reason));
 }
 
@@ -219,13 +215,8 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
     ReplayHost host(session, state, map, draw);
     // Settings that the run would refuse leave an existing results file alone:
     // refuse them before its header empties it.
-    try {
-        if (auto reason = RunParameters::Read(host.settingsText()).validate()) {
-            return {{RunEnd::Refused, *reason}, state.ResultsFileName};
-        }
-    } catch (const Error& e) {
-        return {{RunEnd::Refused, e.what()}, state.ResultsFileName};
-    }
+    if (auto refusal = CheckRunSettings(host.settingsText()).refusal)
+        return {{RunEnd::Refused, *refusal}, state.ResultsFileName};
     WriteResultsHeader(state.ResultsFileName);
     host.onImageDrawn = onImageDrawn;
     // The session being replayed is the record; the replay writes none.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,12 +31,14 @@ private:
     double width_, height_;
 };
 
-// Runs a recorded session without a window: each prompt of the run names the
-// selection it wants, and the following wait plays the recorded points as a
-// press, a move and a release through the same mouse handlers the window
-// uses. Every confirmation is answered Yes; "Skip image?" and the reference
-// corner come from the session. A selection the session lacks, or one the run
-// refuses, is an Error naming the session field (the run adds the index).
+// Runs a recorded session without a window. When the run reaches an image,
+// the host takes that image's recorded gestures into one queue per kind of
+// selection; each selection question takes the next gesture of its kind, and
+// the following wait plays it as a press, a move and a release through the
+// same mouse handlers the window uses. Every confirmation is answered Yes;
+// "skip" and the reference corner come from the session. A selection the
+// session lacks, or one the run refuses, is an Error naming the session field
+// (the run adds the index).
 class ReplayHost final : public RunHost {
 public:
     // `map` is the height-map canvas, as large as the session's canvas.
@@ -53,11 +56,12 @@ public:
     SelectionState& selection() override { return state_.selection; }
     Canvas& map() override { return map_; }
     LineOverlays& overlays() override { return overlays_; }
-    Answer ask(std::string_view text, std::string_view title, Buttons buttons) override;
+    Answer ask(const Question& question) override;
     void waitForMouseRelease() override;
     std::optional<std::string> chooseCorner() override;
     void refuseSelection(std::string_view reason) override;
 
+    void beginImage(double index) override;
     void setCaption(std::string_view) override {}
     void setStatus(std::string_view) override {}
     Canvas& canvas(CanvasId id) override;
@@ -68,11 +72,7 @@ public:
     bool showsDrawings() const override { return draw_; }
 
 private:
-    class IndexLabel;
-    void startImage(double index);
-    const SessionImage& current() const;
-    [[noreturn]] void missing(const std::string& field) const;
-    void drag(const std::array<double, 4>& points);
+    void drag(const SessionDrag& points);
 
     const Session& session_;
     MainWindowState& state_;
@@ -84,12 +84,12 @@ private:
     std::map<LabelId, std::unique_ptr<TextLabel>> labels_;
     StageSwitches switches_;
 
-    std::optional<double> loopIndex_;  // the index the run is at
-    std::size_t next_ = 0;             // the next session entry
+    std::optional<double> index_;  // the image the run is at
+    std::size_t next_ = 0;         // the next session entry
     const SessionImage* image_ = nullptr;
-    std::string field_;  // what the next wait replays
-    std::function<void()> gesture_;
-    int lowAreas_ = 0, towers_ = 0;
+    std::map<Ask, std::deque<SessionDrag>> queues_;  // the image's gestures by kind
+    std::optional<SessionDrag> pending_;             // what the next wait plays
+    const char* field_ = "";                         // the field of the last gesture taken
 };
 
 // Everything a headless replay needs besides the session: paths resolved

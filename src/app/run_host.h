@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "app/run_settings.h"
@@ -44,6 +45,19 @@ enum class LabelId {
     InputImageContrastMin,
 };
 
+// How a run ended.
+enum class RunEnd {
+    Completed,  // the index passed the last index; the caption reads "Done!!!"
+    Stopped,    // the user ended it (RunStopped); no row for the image under way
+    Failed,     // a file, a fit or a replayed selection failed; rows written stay
+    Refused,    // it never started (no results file, a step of 0, already running)
+};
+
+struct RunOutcome {
+    RunEnd end = RunEnd::Completed;
+    std::string message;  // for Failed and Refused: what happened, naming the image index
+};
+
 // What the batch run needs from whoever shows it: the main window, or a
 // scripted host replaying a session. Everything runs on one thread; the run
 // reads settings through the host when the step that needs them comes.
@@ -56,6 +70,15 @@ public:
 
     virtual Canvas& canvas(CanvasId id) = 0;
     virtual TextLabel& label(LabelId id) = 0;
+
+    // The run has started with these parameters: it passed its checks and
+    // will visit images. Not called for a refused run.
+    virtual void beginRun(const RunParameters&) {}
+    // The run has reached this index; the image is read next. The only way a
+    // host learns the index (the loop indicator is for people).
+    virtual void beginImage(double index) = 0;
+    // The run that began has ended, with this outcome.
+    virtual void endRun(const RunOutcome&) {}
 
     // The four text boxes as typed; read once when the run starts.
     virtual SettingsText settingsText() const = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/error.h"
 #include "core/leading_number.h"
 #include "core/rounding.h"
 #include "io/image_reader.h"
@@ -27,14 +28,27 @@ RunParameters RunParameters::Read(const SettingsText& text) {
 
 std::optional<std::string> RunParameters::validate() const {
     if (step == 0) return "The step of the image index is 0: the run would never end.";
-    if (N < 1 || N > kMaxImageResolution) {
-        return "The image resolution " + std::to_string(N) + " is outside 1 to " +
+    // A grid of one point has no plane to fit.
+    if (N < 2 || N > kMaxImageResolution) {
+        return "The image resolution " + std::to_string(N) + " is outside 2 to " +
                std::to_string(kMaxImageResolution) + ".";
     }
     if (!(std::fabs(first) <= kLargestIndex) || !(std::fabs(last) <= kLargestIndex)) {
         return "The first and last image index must lie between -2147483647 and 2147483647.";
     }
     return std::nullopt;
+}
+
+CheckedSettings CheckRunSettings(const SettingsText& text) {
+    CheckedSettings checked;
+    try {
+        checked.parameters = RunParameters::Read(text);
+    } catch (const Error& e) {
+        checked.refusal = e.what();
+        return checked;
+    }
+    checked.refusal = checked.parameters.validate();
+    return checked;
 }
 
 }  // namespace tower

@@ -4,16 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "core/settings_text.h"
+
 namespace tower {
 
-// The four text boxes of a run, exactly as typed.
-struct SettingsText {
-    std::string ImageResolution = "256";
-    std::string IndexStart = "000";
-    std::string IndexEnd = "000";
-    std::string IndexStep = "1";
-    friend bool operator==(const SettingsText&, const SettingsText&) = default;
-};
 
 // The run parameters, read once when a run starts. The index is a double and
 // runs as a counted loop from `first` towards `last` in steps of `step`.
@@ -28,11 +22,21 @@ struct RunParameters {
     static RunParameters Read(const SettingsText& text);
 
     // The reason a run cannot start with these parameters (a step of 0 would
-    // never end; N must give a grid), or nothing.
+    // never end; N must give a grid with a plane to fit), or nothing.
     std::optional<std::string> validate() const;
 
     // True while `index` lies within the loop's range for this step.
     bool continues(double index) const { return step > 0 ? index <= last : index >= last; }
 };
+
+// The typed settings read and checked: the parameters, and the reason a run
+// cannot start with them (then the parameters mean nothing).
+struct CheckedSettings {
+    RunParameters parameters;
+    std::optional<std::string> refusal;
+};
+
+// The one check of the typed settings, for the window, the run and a replay.
+CheckedSettings CheckRunSettings(const SettingsText& text);
 
 }  // namespace tower

@@ -36,20 +36,30 @@ void PlaceRubberBand(const SelectionState& s, LineOverlays& overlays) {
     PlaceOverlays(overlays, s.StartX, s.StartY, s.EndX, s.EndY);
 }
 
+std::array<double, 4> GestureOf(const SelectionState& s) {
+    return {s.StartX, s.StartY, s.EndX, static_cast<double>(s.EndY)};
+}
+
+Answer Confirm(SelectionHost& host, SelectionStep step) {
+    return host.ask({Ask::ConfirmSelection, step, kConfirmPrompt, kConfirmTitle, Buttons::YesNo});
+}
+
 // Prompt, then drags until one is confirmed with Yes and accepted by `check`.
 // Leaves the rubber band disarmed and the selection variables at the kept drag.
-void DragRectangle(SelectionHost& host, std::string_view prompt, const RectangleCheck& check) {
+SelectionRectangle DragRectangle(SelectionHost& host, SelectionStep step, std::string_view prompt,
+                                 const RectangleCheck& check) {
     SelectionState& s = host.selection();
     s.MouseReleased = false;
     s.LineMode = false;
     s.RubberBandArmed = true;
-    host.ask(prompt, kSelectAreaTitle, Buttons::OkCancel);  // either button leads on
+    // Either button leads on.
+    host.ask({step.kind, step, prompt, kSelectAreaTitle, Buttons::OkCancel});
     ResetSelectionLines(host.overlays());
     s.RubberBandArmed = true;
     s.RubberBandShown = false;
     for (;;) {
         host.waitForMouseRelease();
-        const Answer answer = host.ask(kConfirmPrompt, kConfirmTitle, Buttons::YesNo);
+        const Answer answer = Confirm(host, step);
         s.MouseReleased = false;
         s.RubberBandArmed = true;
         if (answer != Answer::Yes) continue;
@@ -62,6 +72,8 @@ void DragRectangle(SelectionHost& host, std::string_view prompt, const Rectangle
         break;
     }
     s.RubberBandArmed = false;
+    host.selectionKept({step, GestureOf(s)});
+    return RectangleFromSelection(s);
 }
 
 }  // namespace
@@ -119,46 +131,65 @@ SelectionRectangle RectangleFromSelection(const SelectionState& s) {
     return RectangleFromCorners(s.StartX, s.StartY, s.EndX, s.EndY);
 }
 
-std::array<float, 4> SelectHorizontalLines(SelectionHost& host) {
+std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const LinesCheck& check) {
     SelectionState& s = host.selection();
-    s.MouseReleased = false;
-    s.LineMode = true;
     std::array<float, 4> rows{};
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        host.ask(kLinePrompts[k], kLineTitles[k], Buttons::OkCancel);  // either button leads on
-        host.waitForMouseRelease();
-        rows[k] = s.StartY;  // the press row, wherever the release was
+    std::array<std::array<double, 4>, 4> gestures{};
+    for (;;) {
         s.MouseReleased = false;
+        s.LineMode = true;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const SelectionStep step{Ask::ReferenceLine, static_cast<int>(k) + 1};
+            // Either button leads on.
+            host.ask({step.kind, step, kLinePrompts[k], kLineTitles[k], Buttons::OkCancel});
+            host.waitForMouseRelease();
+            rows[k] = s.StartY;  // the press row, wherever the release was
+            gestures[k] = GestureOf(s);
+            s.MouseReleased = false;
+        }
+        if (check) {
+            if (auto reason = check(rows)) {
+                host.refuseSelection(*reason);
+                continue;
+            }
+        }
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            host.selectionKept({{Ask::ReferenceLine, static_cast<int>(k) + 1}, gestures[k]});
+        return rows;
     }
-    return rows;
 }
 
-void Box(SelectionHost& host, const RectangleCheck& check) {
-    DragRectangle(host, kTowerPrompt, check);
-    host.selection().BoxCorners = RectangleFromSelection(host.selection());
+SelectionRectangle Box(SelectionHost& host, const RectangleCheck& check, Ask kind) {
+    const SelectionRectangle kept = DragRectangle(host, {kind, 0}, kTowerPrompt, check);
+    host.selection().BoxCorners = kept;
+    return kept;
 }
 
-void Box2(SelectionHost& host, const RectangleCheck& check) {
-    DragRectangle(host, kLowAreaPrompt, check);
-    host.selection().LowAreaCorners = RectangleFromSelection(host.selection());
+SelectionRectangle Box2(SelectionHost& host, const RectangleCheck& check, int number) {
+    const SelectionRectangle kept =
+        DragRectangle(host, {Ask::LowArea, number}, kLowAreaPrompt, check);
+    host.selection().LowAreaCorners = kept;
+    return kept;
 }
 
-std::optional<std::string> RoughnessBox(SelectionHost& host, double index,
-                                        const RectangleCheck& check) {
+RoughnessPlacement RoughnessBox(SelectionHost& host, double index, const RectangleCheck& check) {
     SelectionState& s = host.selection();
     s.MouseReleased = false;
     s.LineMode = false;
     if (index == 0) {
-        DragRectangle(host, kRoughnessPrompt, check);
+        const SelectionStep step{Ask::RoughnessArea, 0};
+        const SelectionRectangle area = DragRectangle(host, step, kRoughnessPrompt, check);
         s.RmsAreaWidth = toInt32(std::fabs(double{s.StartX} - double{s.EndX}), "RmsAreaWidth");
         s.RmsAreaHeight = std::fabs(double{s.StartY} - static_cast<double>(s.EndY));
-        s.BoxCorners = RectangleFromSelection(s);
+        s.BoxCorners = area;
         std::optional<std::string> corner = host.chooseCorner();
         if (corner) s.CornerChoice = *corner;
-        return corner;
+        return {area, corner};
     }
 
-    host.ask(RoughnessClickPrompt(s.CornerChoice), kSelectAreaTitle, Buttons::OkCancel);
+    const SelectionStep step{Ask::RoughnessClick, 0};
+    const std::string prompt = RoughnessClickPrompt(s.CornerChoice);
+    host.ask({step.kind, step, prompt, kSelectAreaTitle, Buttons::OkCancel});
     ResetSelectionLines(host.overlays());
     // Not armed: the preceding tower box left the rubber band off, so a click
     // is a plain press and release.
@@ -174,7 +205,7 @@ std::optional<std::string> RoughnessBox(SelectionHost& host, double index,
             line.visible = true;
             host.overlays().setOverlay(i, line);
         }
-        const Answer answer = host.ask(kConfirmPrompt, kConfirmTitle, Buttons::YesNo);
+        const Answer answer = Confirm(host, step);
         s.MouseReleased = false;
         s.RubberBandArmed = false;
         if (answer != Answer::Yes) continue;
@@ -186,7 +217,8 @@ std::optional<std::string> RoughnessBox(SelectionHost& host, double index,
         }
         break;
     }
-    return std::nullopt;
+    host.selectionKept({step, GestureOf(s)});
+    return {s.BoxCorners, std::nullopt};
 }
 
 }  // namespace tower

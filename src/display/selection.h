@@ -14,7 +14,7 @@
 
 namespace tower {
 
-// Prompts and titles of the selection stages, shared with scripted hosts.
+// Prompts and titles of the selection stages, as the window shows them.
 inline constexpr std::string_view kTowerPrompt = "Select the area where the tower is";
 inline constexpr std::string_view kLowAreaPrompt = "Select the area where the low area is";
 inline constexpr std::string_view kRoughnessPrompt = "Select the area for RMS analysis";
@@ -52,27 +52,37 @@ void ResetSelectionLines(LineOverlays& overlays);
 // end point, corners 1 and 2 mixed. Not sorted.
 SelectionRectangle RectangleFromSelection(const SelectionState& s);
 
-// Horizontal-line mode: the four reference lines, each after its prompt (OK
-// or Cancel both lead on). Returns the press row of each line, canvas pixels.
-std::array<float, 4> SelectHorizontalLines(SelectionHost& host);
-
-// Checks a confirmed rectangle: nothing when a later step can use it, else
+// Checks a confirmed selection: nothing when a later step can use it, else
 // the reason shown to the user.
 using RectangleCheck = std::function<std::optional<std::string>(const SelectionRectangle&)>;
+using LinesCheck = std::function<std::optional<std::string>(const std::array<float, 4>&)>;
 
-// Rectangle selection of the tower into BoxCorners. The prompt is followed by
-// drags, each confirmed with Yes or redrawn after No; a rectangle that `check`
-// refuses after Yes is asked again.
-void Box(SelectionHost& host, const RectangleCheck& check = {});
-// The same for a low area, into LowAreaCorners.
-void Box2(SelectionHost& host, const RectangleCheck& check = {});
+// Horizontal-line mode: the four reference lines, each after its prompt (OK
+// or Cancel both lead on). Four lines that `check` refuses are asked again,
+// all four. Returns the press row of each line, canvas pixels.
+std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const LinesCheck& check = {});
+
+// Rectangle selection of the tower (`kind` TowerBox or TowerBoxAgain) into
+// BoxCorners. The prompt is followed by drags, each confirmed with Yes or
+// redrawn after No; a rectangle that `check` refuses after Yes is asked
+// again. Returns the kept rectangle.
+SelectionRectangle Box(SelectionHost& host, const RectangleCheck& check = {},
+                       Ask kind = Ask::TowerBox);
+// The same for low area `number` (1 or 2), into LowAreaCorners.
+SelectionRectangle Box2(SelectionHost& host, const RectangleCheck& check = {}, int number = 1);
+
+// The kept roughness area, and the corner chosen with "Apply" on index 0.
+struct RoughnessPlacement {
+    SelectionRectangle area;
+    std::optional<std::string> corner;
+};
 
 // The roughness area into BoxCorners. On index 0 the user drags it (which sets
 // RmsAreaWidth / RmsAreaHeight) and then chooses the reference corner; on any
 // other index a click places an area of that size with the clicked point as
 // its CornerChoice corner (an empty CornerChoice leaves corners 0 and 3 as
-// they were). Returns the corner chosen with "Apply" on index 0, else nothing.
-std::optional<std::string> RoughnessBox(SelectionHost& host, double index,
-                                        const RectangleCheck& check = {});
+// they were).
+RoughnessPlacement RoughnessBox(SelectionHost& host, double index,
+                                const RectangleCheck& check = {});
 
 }  // namespace tower

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,47 @@ namespace tower {
 enum class Buttons { OkCancel, YesNo, Ok };
 enum class Answer { Ok, Cancel, Yes, No };
 
+// What a question of the run is about. Hosts answer by kind; the text is for
+// people only and may change without a host noticing.
+enum class Ask {
+    SkipImage,         // Yes skips the image
+    ReferenceLine,     // a reference line (number 1 to 4) follows
+    LowArea,           // a low-area rectangle (number 1 or 2) follows
+    TowerBox,          // the tower rectangle for the volume
+    TowerBoxAgain,     // the tower rectangle for the heights
+    RoughnessArea,     // the roughness rectangle, dragged on index 0
+    RoughnessClick,    // the roughness area's corner, clicked on other indices
+    ConfirmSelection,  // Yes keeps the selection just made, No redraws it
+};
+
+// One selection the run asks for on the map: its kind (a selection kind of
+// Ask) and, for reference lines and low areas, its number from 1.
+struct SelectionStep {
+    Ask kind = Ask::TowerBox;
+    int number = 0;
+    friend bool operator==(const SelectionStep&, const SelectionStep&) = default;
+};
+
+// A message box of the run: its kind and the selection it belongs to (for a
+// selection prompt the selection asked for, for ConfirmSelection the one being
+// confirmed), and what the window shows.
+struct Question {
+    Ask kind = Ask::SkipImage;
+    SelectionStep step;
+    std::string_view text;
+    std::string_view title;
+    Buttons buttons = Buttons::OkCancel;
+};
+
+// A selection the run keeps (confirmed, and accepted by the run's check), as
+// the gesture that made it: press x, press y, end x, end y in canvas pixels,
+// as the mouse handlers left them. Playing it again through the handlers
+// gives the same selection.
+struct KeptSelection {
+    SelectionStep step;
+    std::array<double, 4> gesture{};
+};
+
 // What a selection stage needs from whoever shows it: the window (message
 // boxes, a nested event loop, the real map) or a script (a replayed session,
 // a test). processEvents() and waitForMouseRelease() throw RunStopped once the
@@ -27,7 +69,7 @@ public:
     virtual LineOverlays& overlays() = 0;
 
     // A modal message box; returns the button pressed.
-    virtual Answer ask(std::string_view text, std::string_view title, Buttons buttons) = 0;
+    virtual Answer ask(const Question& question) = 0;
 
     // Returns once selection().MouseReleased is true, letting the window handle
     // its events meanwhile (press, move and release reach the handlers of
@@ -42,6 +84,10 @@ public:
     // the same selection is then asked again. A script has no one to ask again
     // and throws Error instead.
     virtual void refuseSelection(std::string_view reason) = 0;
+
+    // The run keeps this selection. A host that records or offers earlier
+    // selections notes it; others ignore it.
+    virtual void selectionKept(const KeptSelection&) {}
 };
 
 }  // namespace tower

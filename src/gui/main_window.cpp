@@ -20,7 +20,6 @@
 #include <exception>
 
 #include "core/error.h"
-#include "core/leading_number.h"
 #include "core/number_text.h"
 #include "display/selection.h"
 #include "gui/canvas_widget.h"
@@ -91,8 +90,9 @@ public:
     Canvas& map() override { return w_.inputImage_->canvas(); }
     LineOverlays& overlays() override { return w_.inputImage_->overlays(); }
 
-    Answer ask(std::string_view text, std::string_view title, Buttons buttons) override {
-        const Answer answer = AskInMessageBox(&w_, FromView(text), FromView(title), buttons);
+    Answer ask(const Question& question) override {
+        const Answer answer = AskInMessageBox(&w_, FromView(question.text),
+                                              FromView(question.title), question.buttons);
         throwIfStopped();
         return answer;
     }
@@ -125,6 +125,12 @@ public:
     }
 
     // RunHost
+    void beginRun(const RunParameters& parameters) override { w_.range_ = parameters; }
+    void beginImage(double index) override { w_.index_ = index; }
+    void endRun(const RunOutcome&) override {
+        w_.range_.reset();
+        w_.index_.reset();
+    }
     void setCaption(std::string_view text) override { w_.setWindowTitle(FromView(text)); }
     // "Image 2 — draw the tower box" is shown with the image's place in the
     // run: "Image 2 (3 of 3) — draw the tower box".
@@ -132,8 +138,8 @@ public:
         std::string shown(text);
         const std::string_view dash = " — ";
         const std::size_t at = text.find(dash);
-        if (w_.range_ && text.starts_with("Image ") && at != std::string_view::npos) {
-            const double index = LeadingNumber(w_.loopIndicator_->text().toStdString());
+        if (w_.range_ && w_.index_ && text.starts_with("Image ") && at != std::string_view::npos) {
+            const double index = *w_.index_;
             shown = "Image " + NumberText(index) + " (" + ImagePlace(*w_.range_, index) + ")" +
                     std::string(text.substr(at));
         }
@@ -408,15 +414,10 @@ void ImageFlattening::startFitting() {
     if (run_->running()) return;
     // The map has N + 1 units a side, so that canvas units are grid indices.
     // Settings that do not make a run are left to the run to report.
-    range_.reset();
-    try {
-        const RunParameters parameters = RunParameters::Read(host_->settingsText());
-        if (!parameters.validate() && parameters.N >= 2 && parameters.N <= kMaxImageResolution) {
-            range_ = parameters;
-            const int side = parameters.N + 1;
-            if (inputImage_->raster().width() != side) inputImage_->resizeCanvas(side, side);
-        }
-    } catch (const Error&) {
+    const CheckedSettings settings = CheckRunSettings(host_->settingsText());
+    if (!settings.refusal) {
+        const int side = settings.parameters.N + 1;
+        if (inputImage_->raster().width() != side) inputImage_->resizeCanvas(side, side);
     }
     stopRequested_ = false;
     startFitting_->setEnabled(false);

@@ -91,7 +91,9 @@ private:
     std::unique_ptr<Host> host_;
     std::unique_ptr<BatchRun> run_;
     std::optional<RunOutcome> lastOutcome_;
-    std::optional<RunParameters> range_;  // of the run in progress, for the status line
+    // The run in progress and the image it is at, for the status line.
+    std::optional<RunParameters> range_;
+    std::optional<double> index_;
     // Set when the window is closed during a run: the run ends at its next
     // event-processing point.
     bool stopRequested_ = false;

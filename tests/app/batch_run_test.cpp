@@ -53,6 +53,25 @@ TEST_F(BatchRunTest, OneAnalysedImageFollowsTheSequenceAndWritesItsRow) {
     append(Rectangle("Select the area for RMS analysis"));
     append({"corner", "caption: Calculating average area", "caption: Done!!!"});
     EXPECT_EQ(host.log, expected);
+    // The same sequence by kind, as hosts see it, and the kept gestures.
+    const Ask C = Ask::ConfirmSelection;
+    EXPECT_EQ(host.questions,
+              (std::vector<Ask>{Ask::SkipImage, Ask::ReferenceLine, Ask::ReferenceLine,
+                                Ask::ReferenceLine, Ask::ReferenceLine, Ask::LowArea, C,
+                                Ask::LowArea, C, Ask::TowerBox, C, Ask::TowerBoxAgain, C,
+                                Ask::RoughnessArea, C}));
+    const std::vector<std::pair<SelectionStep, std::array<double, 4>>> kept = {
+        {{Ask::ReferenceLine, 1}, {3, 5, 3, 5}},     {{Ask::ReferenceLine, 2}, {3, 17, 3, 17}},
+        {{Ask::ReferenceLine, 3}, {3, 47, 3, 47}},   {{Ask::ReferenceLine, 4}, {3, 59, 3, 59}},
+        {{Ask::LowArea, 1}, {5, 5, 20, 17}},         {{Ask::LowArea, 2}, {44, 47, 59, 59}},
+        {{Ask::TowerBox, 0}, {20, 20, 44, 44}},      {{Ask::TowerBoxAgain, 0}, {29, 29, 35, 35}},
+        {{Ask::RoughnessArea, 0}, {5, 45, 15, 55}}};
+    ASSERT_EQ(host.kept.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(host.kept[i].step, kept[i].first) << i;
+        EXPECT_EQ(host.kept[i].gesture, kept[i].second) << i;
+    }
+    EXPECT_EQ(host.images, std::vector<double>{0});
 
     const auto rows = resultRows();
     ASSERT_EQ(rows.size(), 1u);
@@ -274,6 +293,7 @@ TEST_F(BatchRunTest, UnusableSelectionsAreRefusedAndAskedAgain) {
         state = fresh;
         host.log.clear();
         host.gestures.clear();
+        host.kept.clear();
         c.script(*this);
         const RunOutcome outcome = BatchRun(host, state).run();
         EXPECT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
@@ -285,6 +305,7 @@ TEST_F(BatchRunTest, UnusableSelectionsAreRefusedAndAskedAgain) {
             }
         }
         EXPECT_EQ(refusals, 1);
+        EXPECT_EQ(host.kept.size(), 9u);  // the refused selection is not among them
         EXPECT_TRUE(host.gestures.empty());
         EXPECT_EQ(resultRows().size(), 1u);
     }

@@ -102,6 +102,9 @@ public:
     // --- log: "caption: ...", "ask: text | title", "refuse: ...", "wait", "corner"
     std::vector<std::string> log;
     int waits = 0;
+    std::vector<Ask> questions;       // the kind of every question, in order
+    std::vector<KeptSelection> kept;  // every selection the run kept, in order
+    std::vector<double> images;       // every index the run reached, in order
 
     void tick(Switch s, bool on) { ticked_[s] = on; }
     RecordingCanvas& mapCanvas() { return map_; }
@@ -130,17 +133,19 @@ public:
     SelectionState& selection() override { return state_.selection; }
     Canvas& map() override { return map_; }
     LineOverlays& overlays() override { return overlays_; }
-    Answer ask(std::string_view text, std::string_view title, Buttons buttons) override {
-        log.push_back("ask: " + std::string(text) + " | " + std::string(title));
-        auto it = answers.find(std::string(text));
+    Answer ask(const Question& q) override {
+        log.push_back("ask: " + std::string(q.text) + " | " + std::string(q.title));
+        questions.push_back(q.kind);
+        auto it = answers.find(std::string(q.text));
         if (it != answers.end() && !it->second.empty()) {
             Answer a = it->second.front();
             it->second.pop_front();
             return a;
         }
-        if (buttons == Buttons::YesNo) return text == "Skip image?" ? Answer::No : Answer::Yes;
+        if (q.buttons == Buttons::YesNo) return q.kind == Ask::SkipImage ? Answer::No : Answer::Yes;
         return Answer::Ok;
     }
+    void selectionKept(const KeptSelection& k) override { kept.push_back(k); }
     void waitForMouseRelease() override {
         log.push_back("wait");
         const int n = waits++;
@@ -167,6 +172,7 @@ public:
         log.push_back("caption: " + std::string(text));
     }
     void setStatus(std::string_view) override {}
+    void beginImage(double index) override { images.push_back(index); }
     Canvas& canvas(CanvasId id) override {
         switch (id) {
             case CanvasId::InputImage:

@@ -40,6 +40,31 @@ TEST(RunParameters, ReadsTypedTextAndRefusesWhatCannotRun) {
     EXPECT_TRUE(RunParameters::Read(text).validate().has_value());
 }
 
+// The one check the window, the run and a replay share: unreadable settings
+// and parameters that cannot run are both a refusal naming the cause.
+TEST(RunParameters, OneCheckReadsAndValidates) {
+    struct Case {
+        SettingsText text;
+        const char* refusal;  // a piece of it; nullptr when the run can start
+    };
+    const Case cases[] = {
+        {{"256", "000", "002", "1"}, nullptr},
+        {{"2", "0", "0", "1"}, nullptr},
+        {{"1", "0", "0", "1"}, "outside 2 to 8192"},  // no plane fits one point
+        {{"256", "0", "9", "40000"}, "IndexStep"},
+        {{"256", "0", "9", "0"}, "step"},
+    };
+    for (const Case& c : cases) {
+        const CheckedSettings checked = CheckRunSettings(c.text);
+        ASSERT_EQ(checked.refusal.has_value(), c.refusal != nullptr) << c.text.ImageResolution;
+        if (c.refusal) {
+            EXPECT_NE(checked.refusal->find(c.refusal), std::string::npos) << *checked.refusal;
+        } else {
+            EXPECT_EQ(checked.parameters.N, std::stoi(c.text.ImageResolution));
+        }
+    }
+}
+
 TEST(InputSeries, SevenCharacterRule) {
     struct Case {
         const char* path;

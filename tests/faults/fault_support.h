@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_host.h"
+#include "app/forwarding_host.h"
 #include "io/test_files.h"
 
 namespace tower::testing {
@@ -137,36 +137,16 @@ inline std::vector<std::string> Temporaries(const std::filesystem::path& folder)
 // Passes everything to a scripted host and runs a hook when the run sets the
 // hooked caption, e.g. "Reading file number 001": the point between two
 // images where a file can vanish or a disk can fill.
-class HookedHost final : public RunHost {
+class HookedHost final : public ForwardingHost {
 public:
-    explicit HookedHost(RunHost& inner) : inner_(inner) {}
+    explicit HookedHost(RunHost& inner) : ForwardingHost(inner) {}
 
     std::map<std::string, std::function<void()>> onCaption;
 
     void setCaption(std::string_view text) override {
-        inner_.setCaption(text);
+        ForwardingHost::setCaption(text);
         if (auto it = onCaption.find(std::string(text)); it != onCaption.end()) it->second();
     }
-    void processEvents() override { inner_.processEvents(); }
-    SelectionState& selection() override { return inner_.selection(); }
-    Canvas& map() override { return inner_.map(); }
-    LineOverlays& overlays() override { return inner_.overlays(); }
-    Answer ask(std::string_view text, std::string_view title, Buttons buttons) override {
-        return inner_.ask(text, title, buttons);
-    }
-    void waitForMouseRelease() override { inner_.waitForMouseRelease(); }
-    std::optional<std::string> chooseCorner() override { return inner_.chooseCorner(); }
-    void refuseSelection(std::string_view reason) override { inner_.refuseSelection(reason); }
-    void setStatus(std::string_view text) override { inner_.setStatus(text); }
-    Canvas& canvas(CanvasId id) override { return inner_.canvas(id); }
-    TextLabel& label(LabelId id) override { return inner_.label(id); }
-    SettingsText settingsText() const override { return inner_.settingsText(); }
-    HeaderLayout layout() const override { return inner_.layout(); }
-    bool isTicked(Switch which) const override { return inner_.isTicked(which); }
-    bool showsDrawings() const override { return inner_.showsDrawings(); }
-
-private:
-    RunHost& inner_;
 };
 
 }  // namespace tower::testing
