@@ -222,7 +222,13 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
     // The session being replayed is the record; the replay writes none.
     BatchRun run(host, state, {.recordSession = false});
     RunOutcome outcome = run.run();
-    host.finish();
+    // The last picture can fail a run that completed, but never hides why a
+    // run failed.
+    try {
+        host.finish();
+    } catch (const std::exception& e) {
+        if (outcome.end == RunEnd::Completed) outcome = {RunEnd::Failed, e.what()};
+    }
     return {std::move(outcome), state.ResultsFileName};
 }
 

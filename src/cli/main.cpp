@@ -1,7 +1,9 @@
 // tower-batch: re-measures a series from a recorded session without a window,
 // and converts .STP series ("tower-batch convert ...").
 
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -11,20 +13,18 @@
 #include <vector>
 
 #include "app/replay_host.h"
+#include "cli/parallel_replay.h"
 #include "convert/convert_command.h"
 #include "core/error.h"
 #include "core/number_text.h"
 #include "io/session_file.h"
-#ifdef TOWER_HAVE_RASTER
-#include <filesystem>
-
-#include "gui/raster_canvas.h"
-#endif
+#include "raster/png_file.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: tower-batch SESSION.json [--results FILE] [--out-dir DIR] [--print]\n"
+    "       tower-batch [-j N] SESSION.json SESSION.json...\n"
     "       tower-batch convert FILE.STP [--first 000] [--last 000] [--step 1]\n"
     "\n"
     "Replays a recorded session: reads every image of its index range, levels and\n"
@@ -35,18 +35,35 @@ constexpr const char* kUsage =
     "  --results FILE  write the results here instead of the session's results file\n"
     "  --out-dir DIR   save the height map of each image as DIR/mapNNN.png\n"
     "  --print         print the results file when the run has ended\n"
+    "  -j N            with several sessions: replay N at a time (default: one per\n"
+    "                  processor)\n"
     "  --help          show this text\n"
+    "  --version       show the version\n"
     "\n"
-    "Exit status 0 when every image was measured; 1 with a one-line message naming\n"
-    "the image index and what failed (rows already written are kept); 2 for a usage\n"
-    "error.\n";
+    "Several sessions are replayed side by side, each into its own results file;\n"
+    "--results, --out-dir and --print take one session. Each session ends with one\n"
+    "line: \"SESSION: N rows written to FILE\", or its error. Sessions that name the\n"
+    "same results file are refused before any starts; a failing session does not\n"
+    "stop the others.\n"
+    "\n"
+    "Exit status 0 when every image (of every session) was measured; 1 with a\n"
+    "one-line message naming the image index and what failed (rows already\n"
+    "written are kept); 2 for a usage error.\n";
 
 struct Options {
-    std::string session;
+    std::vector<std::string> sessions;
+    int jobs = 0;  // 0: one per processor
     std::optional<std::string> results;
     std::optional<std::string> outDir;
     bool print = false;
 };
+
+// The whole number of at least 1 in `text`, or 0.
+int PositiveNumber(const std::string& text) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() && number > 0 ? number : 0;
+}
 
 // Returns the exit status of a usage error or --help, or nothing to go on.
 std::optional<int> ParseArguments(std::span<const std::string> args, Options& options) {
@@ -59,6 +76,15 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
+        } else if (arg == "--version") {
+            std::cout << "tower-batch " TOWER_VERSION "\n";
+            return 0;
+        } else if (arg == "-j" || (arg.starts_with("-j") && arg.size() > 2)) {
+            const std::optional<std::string> v = arg.size() > 2 ? arg.substr(2) : value();
+            if (!v || (options.jobs = PositiveNumber(*v)) == 0) {
+                std::cerr << "tower-batch: -j needs a whole number of at least 1\n" << kUsage;
+                return 2;
+            }
         } else if (arg == "--results" || arg == "--out-dir") {
             auto v = value();
             if (!v) {
@@ -68,51 +94,44 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
             (arg == "--results" ? options.results : options.outDir) = *v;
         } else if (arg == "--print") {
             options.print = true;
-        } else if (arg.starts_with("-") || !options.session.empty()) {
+        } else if (arg.starts_with("-")) {
             std::cerr << "tower-batch: unexpected argument \"" << arg << "\"\n" << kUsage;
             return 2;
         } else {
-            options.session = arg;
+            options.sessions.push_back(arg);
         }
     }
-    if (options.session.empty()) {
+    if (options.sessions.empty()) {
         std::cerr << kUsage;
+        return 2;
+    }
+    if (options.sessions.size() > 1 && (options.results || options.outDir || options.print)) {
+        std::cerr << "tower-batch: --results, --out-dir and --print take one session\n" << kUsage;
         return 2;
     }
     return std::nullopt;
 }
 
 int Replay(const Options& options) {
-    const tower::Session session = tower::ReadSession(options.session);
+    const tower::Session session = tower::ReadSession(options.sessions.front());
     const int width = static_cast<int>(session.canvas[0]);
     const int height = static_cast<int>(session.canvas[1]);
     std::function<void(double)> saveMap;
-#ifdef TOWER_HAVE_RASTER
-    std::optional<tower::RasterCanvas> raster;
+    std::optional<tower::PixelCanvas> picture;
     if (options.outDir) {
         std::filesystem::create_directories(*options.outDir);
-        raster.emplace(width, height);
+        picture.emplace(width, height);
         saveMap = [&](double index) {
             const auto path = std::filesystem::path(*options.outDir) /
                               ("map" + tower::ImageIndexText(index) + ".png");
-            raster->SavePng(path.string());
+            tower::WritePng(path.string(), *picture);
         };
     }
     tower::BlankCanvas blank(session.canvas[0], session.canvas[1]);
-    tower::Canvas& map = raster ? static_cast<tower::Canvas&>(*raster) : blank;
-#else
-    if (options.outDir) {
-        throw tower::Error(
-            "--out-dir is unavailable: this tower-batch was built without Qt "
-            "(TOWER_BUILD_GUI=OFF)");
-    }
-    (void)width;
-    (void)height;
-    tower::BlankCanvas map(session.canvas[0], session.canvas[1]);
-#endif
+    tower::Canvas& map = picture ? static_cast<tower::Canvas&>(*picture) : blank;
 
     const tower::ReplayResult replay = tower::ReplaySession(
-        session, options.session, options.results, map, options.outDir.has_value(), saveMap);
+        session, options.sessions.front(), options.results, map, options.outDir.has_value(), saveMap);
     if (options.print) {
         std::ifstream results(replay.resultsFile, std::ios::binary);
         std::cout << results.rdbuf();
@@ -133,6 +152,10 @@ int main(int argc, char** argv) {
     }
     Options options;
     if (auto status = ParseArguments(args, options)) return *status;
+    if (options.sessions.size() > 1) {
+        const int jobs = options.jobs > 0 ? options.jobs : tower::AvailableProcessors();
+        return tower::ReplaySessionsInParallel(options.sessions, jobs, std::cout, std::cerr);
+    }
     try {
         return Replay(options);
     } catch (const std::exception& e) {

@@ -5,17 +5,27 @@
 // written at once).
 #include <QApplication>
 #include <QCommandLineParser>
+#include <string_view>
 
 #include "gui/main_window.h"
 
 int main(int argc, char* argv[]) {
+    // --help and --version answer without a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "-?" || arg == "--help" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tower Analysis"));
+    QApplication::setApplicationVersion(QStringLiteral(TOWER_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Measures the tower in a numbered series of AFM height images."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("INPUT_FILE"),
                                  QStringLiteral("One file of the input series, e.g. img000.dat."),
                                  QStringLiteral("[INPUT_FILE]"));

@@ -1,70 +1,26 @@
 #pragma once
 
 #include <QImage>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
-#include "display/canvas.h"
+#include "raster/pixel_canvas.h"
 
 namespace tower {
 
-// A Canvas drawn into a QImage, one image pixel per canvas unit. The window's
-// canvases keep their drawing here (so it survives being covered and is
-// scaled onto the screen), and headless runs save it as PNG.
-//
-// Whole-number coordinates are pixel centres: pixel (i, j) covers i - 0.5 to
-// i + 0.5 across and j - 0.5 to j + 0.5 down. Nothing is antialiased, every
-// primitive lands on whole pixels:
-// - a point, and every step of a line, is a k by k block of pixels, k being
-//   the line width rounded to a whole number (at least 1), over pixels
-//   i - k/2 ... i - k/2 + k - 1 around the rounded position i;
-// - a filled circle paints every pixel whose square reaches inside
-//   radius + w/2 of its centre (w the line width): in the fill colour the
-//   pixels whose centres lie closer than radius - w/2, in the outline colour
-//   the others. Small circles at fractional centres therefore still touch
-//   their neighbours three pixels away.
-// Drawing beyond the edges is clipped; non-finite coordinates draw nothing.
-class RasterCanvas final : public Canvas {
+// The window's canvases keep their drawing in a PixelCanvas, so it survives
+// being covered and is scaled onto the screen; this one also shows that
+// buffer as a QImage.
+class RasterCanvas final : public PixelCanvas {
 public:
-    // A width by height canvas cleared to the background colour.
-    RasterCanvas(int width, int height, Rgb background = Rgb{255, 255, 255});
+    using PixelCanvas::PixelCanvas;
 
-    double width() const override { return image_.width(); }
-    double height() const override { return image_.height(); }
+    // The drawing as a read-only image over the canvas's own pixels, without
+    // a copy; valid until the canvas is resized or destroyed.
+    QImage image() const;
 
-    void clear() override;
-    void setLineWidth(double pixels) override { lineWidth_ = pixels; }
-    void setFillColour(Rgb colour) override { fill_ = colour; }
-    void fillCircle(double cx, double cy, double radius, Rgb outline) override;
-    void line(double x1, double y1, double x2, double y2, Rgb colour) override;
-    void point(double x, double y, Rgb colour) override;
-
-    // Gives the canvas a new size, cleared; line width and fill colour stay.
-    // Keeps the allocation when the size does not change.
-    void resize(int width, int height);
-
-    Rgb background() const { return background_; }
-    double lineWidth() const { return lineWidth_; }
-    Rgb fillColour() const { return fill_; }
-    Rgb pixel(int x, int y) const;
-    const QImage& image() const { return image_; }
-
-    // Writes the drawing as a PNG file; throws Error naming the file when it
-    // cannot be written.
+    // Writes the drawing as a PNG file through Qt; throws Error naming the
+    // file when it cannot be written.
     void SavePng(const std::string& path) const;
-
-private:
-    int penSize() const;
-    // Pixels from one image row to the next.
-    std::ptrdiff_t stride() const { return image_.bytesPerLine() / 4; }
-    // Paints the pen block of pixels around pixel (i, j), clipped.
-    void stamp(uint32_t* bits, int i, int j, int k, uint32_t colour);
-
-    QImage image_;
-    Rgb background_;
-    double lineWidth_ = 1;
-    Rgb fill_{0, 0, 0};
 };
 
 }  // namespace tower

@@ -66,12 +66,71 @@ TEST_F(TowerBatch, FailureIsOneLineNamingTheImageAndRowsStay) {
 
 TEST_F(TowerBatch, UsageErrorsAndHelp) {
     EXPECT_EQ(run(""), 2);
-    EXPECT_EQ(run("a.json b.json"), 2);
+    EXPECT_EQ(run("a.json b.json --print"), 2);  // --print takes one session
+    EXPECT_EQ(run("-j 0 a.json b.json"), 2);
+    EXPECT_EQ(run("a.json b.json -j"), 2);
     EXPECT_EQ(run("a.json --results"), 2);
     EXPECT_EQ(run("--help"), 0);
     EXPECT_NE(out().find("usage: tower-batch SESSION.json"), std::string::npos);
+    EXPECT_EQ(run("--version"), 0);
+    EXPECT_TRUE(out().starts_with("tower-batch ")) << out();
     EXPECT_EQ(run((work_ / "missing.json").string()), 1);
     EXPECT_NE(err().find("missing.json"), std::string::npos);
+}
+
+// A copy of the sample session beside it, with its own input and results.
+void WriteSession(const fs::path& path, const std::string& input, const std::string& results) {
+    std::string text = ReadText(fs::path(TOWER_SOURCE_DIR) / "samples/sample-session.json");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace("\"series/img000.dat\"", "\"" + input + "\"");
+    replace("\"results.dat\"", "\"" + results + "\"");
+    tower::test_files::WriteText(path.string(), text);
+}
+
+long Lines(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+TEST_F(TowerBatch, SessionsSideBySideGiveTheRowsOfOneByOneAndOneLineEach) {
+    ASSERT_EQ(run((work_ / "session.json").string()), 0) << err();
+    const std::string alone = ReadText(work_ / "results.dat");
+    WriteSession(work_ / "a.json", "series/img000.dat", "a.dat");
+    WriteSession(work_ / "gone.json", "nowhere/img000.dat", "gone.dat");
+    WriteSession(work_ / "b.json", "series/img000.dat", "b.dat");
+
+    EXPECT_EQ(run("-j 2 " + (work_ / "a.json").string() + " " + (work_ / "gone.json").string() +
+                  " " + (work_ / "b.json").string()),
+              1);
+    EXPECT_EQ(ReadText(work_ / "a.dat"), alone);
+    EXPECT_EQ(ReadText(work_ / "b.dat"), alone);
+    const std::string lines = out();
+    EXPECT_EQ(Lines(lines), 2) << lines;
+    EXPECT_NE(lines.find((work_ / "a.json").string() + ": 3 rows written to " +
+                         (work_ / "a.dat").string() + "\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(Lines(err()), 1) << err();
+    EXPECT_TRUE(err().starts_with("tower-batch: " + (work_ / "gone.json").string() + ": Image 0: "))
+        << err();
+}
+
+TEST_F(TowerBatch, SessionsNamingTheSameResultsFileAreRefusedBeforeEitherStarts) {
+    tower::test_files::WriteText((work_ / "a.dat").string(), "kept\n");
+    WriteSession(work_ / "a.json", "series/img000.dat", "a.dat");
+    WriteSession(work_ / "again.json", "series/img000.dat", "./series/../a.dat");
+    WriteSession(work_ / "b.json", "series/img000.dat", "b.dat");
+
+    EXPECT_EQ(run((work_ / "a.json").string() + " " + (work_ / "b.json").string() + " " +
+                  (work_ / "again.json").string()),
+              1);
+    EXPECT_EQ(ReadText(work_ / "a.dat"), "kept\n");
+    EXPECT_EQ(Lines(ReadText(work_ / "b.dat")), 4);
+    EXPECT_EQ(Lines(out()), 1) << out();
+    EXPECT_EQ(Lines(err()), 2) << err();
+    EXPECT_NE(err().find("a.json: not replayed: its results file"), std::string::npos) << err();
+    EXPECT_NE(err().find("again.json: not replayed: its results file"), std::string::npos) << err();
 }
 
 }  // namespace

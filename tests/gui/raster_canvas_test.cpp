@@ -1,138 +1,70 @@
+// The window's canvas seen through Qt, and the headless PNG writer against
+// Qt's: both must give the same picture.
+
 #include "gui/raster_canvas.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
-#include <cmath>
 #include <filesystem>
 
 #include "core/error.h"
+#include "io/test_files.h"
+#include "raster/png_file.h"
 
 namespace tower {
 namespace {
 
-constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kGrey{200, 200, 200};
 
-// Number of pixels of the colour inside the canvas.
-int CountPixels(const RasterCanvas& canvas, Rgb colour) {
-    int count = 0;
-    for (int x = 0; x < canvas.width(); ++x) {
-        for (int y = 0; y < canvas.height(); ++y) {
-            count += canvas.pixel(x, y) == colour;
+// A height-map-like drawing: small circles in many colours, then lines and
+// points of several widths, partly off the canvas.
+void DrawScene(Canvas& canvas) {
+    canvas.setLineWidth(2);
+    for (int x = 0; x < 86; ++x) {
+        for (int y = 0; y < 86; ++y) {
+            const Rgb colour{static_cast<uint8_t>(3 * x), static_cast<uint8_t>(3 * y),
+                             static_cast<uint8_t>(255 - x - y)};
+            canvas.setFillColour(colour);
+            canvas.fillCircle(x * 257.0 / 85.5, y * 257.0 / 85.5, 1, colour);
         }
     }
-    return count;
-}
-
-TEST(RasterCanvas, DrawingStaysUntilClearedToTheBackground) {
-    RasterCanvas canvas(33, 257, kGrey);
-    EXPECT_EQ(canvas.width(), 33);
-    EXPECT_EQ(canvas.height(), 257);
-    EXPECT_EQ(CountPixels(canvas, kGrey), 33 * 257);
-
-    canvas.setLineWidth(1);
-    canvas.line(0, 10, 33, 10, kRed);
-    EXPECT_EQ(CountPixels(canvas, kRed), 33);
-    EXPECT_EQ(canvas.pixel(16, 10), kRed);
-
-    canvas.clear();
-    EXPECT_EQ(CountPixels(canvas, kGrey), 33 * 257);
-}
-
-TEST(RasterCanvas, LinesFollowTheLineWidthAndAreClippedAtTheEdges) {
-    RasterCanvas canvas(20, 20);
-    canvas.setLineWidth(2);
-    // Runs far beyond both edges: only the part on the canvas is painted,
-    // two rows wide (rows 4 and 5 around the row of pixel centre 5).
-    canvas.line(-100, 5, 100, 5, kRed);
-    EXPECT_EQ(CountPixels(canvas, kRed), 2 * 20);
-    EXPECT_EQ(canvas.pixel(0, 4), kRed);
-    EXPECT_EQ(canvas.pixel(19, 5), kRed);
-    canvas.setLineWidth(1);
-    canvas.line(7, -3, 7, 1e300, kBlue);
-    EXPECT_EQ(CountPixels(canvas, kBlue), 20);
-    EXPECT_EQ(canvas.pixel(7, 0), kBlue);
-    EXPECT_EQ(canvas.pixel(7, 19), kBlue);
-    // A diagonal of width 1 is one pixel per step; fractions round to the
-    // nearest pixel centre.
-    canvas.clear();
-    canvas.line(2.4, 2.4, 9.6, 9.6, kRed);
-    EXPECT_EQ(CountPixels(canvas, kRed), 9);
-    EXPECT_EQ(canvas.pixel(2, 2), kRed);
-    EXPECT_EQ(canvas.pixel(10, 10), kRed);
-    // Nothing on the canvas, nothing drawn, no failure.
-    canvas.clear();
-    canvas.line(-50, -50, -10, 300, kRed);
-    canvas.line(std::nan(""), 1, 5, 5, kRed);
-    EXPECT_EQ(CountPixels(canvas, kRed), 0);
-}
-
-TEST(RasterCanvas, PointIsADotAsWideAsTheLine) {
-    struct Case {
-        double width;
-        int pixels;
-    };
-    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 4}, Case{4, 16}}) {
-        RasterCanvas canvas(20, 20);
-        canvas.setLineWidth(c.width);
-        canvas.point(10, 10, kRed);
-        EXPECT_EQ(CountPixels(canvas, kRed), c.pixels) << "line width " << c.width;
-        EXPECT_EQ(canvas.pixel(10, 10), kRed);
+    for (const double width : {0.5, 1.0, 3.0}) {
+        canvas.setLineWidth(width);
+        canvas.line(-20, 10 * width, 300, 200 - 10 * width, Rgb{0, 200, 40});
+        canvas.point(128.5, 20 * width, Rgb{17, 34, 51});
     }
-    // On the edge only the part inside shows; far off nothing.
-    RasterCanvas canvas(20, 20);
-    canvas.setLineWidth(2);
-    canvas.point(20, 20, kRed);
-    EXPECT_EQ(CountPixels(canvas, kRed), 1);
-    canvas.point(-50, 400, kRed);
-    EXPECT_EQ(CountPixels(canvas, kRed), 1);
+    canvas.setFillColour(Rgb{255, 255, 0});
+    canvas.fillCircle(250, 250, 30, kRed);
 }
 
-TEST(RasterCanvas, FilledCircleHasItsOutlineCentredOnTheCircle) {
-    RasterCanvas canvas(60, 60);
-    canvas.setLineWidth(2);
-    canvas.setFillColour(kBlue);
-    canvas.fillCircle(30, 30, 10, kRed);
-    EXPECT_EQ(canvas.pixel(30, 30), kBlue);  // interior
-    EXPECT_EQ(canvas.pixel(30 + 8, 30), kBlue);
-    EXPECT_EQ(canvas.pixel(30 + 9, 30), kRed);  // outline from 9 to 11
-    EXPECT_EQ(canvas.pixel(30 - 11, 30), kRed);
-    EXPECT_EQ(canvas.pixel(30, 30 + 12), kWhite);  // beyond half the outline
-    EXPECT_EQ(canvas.fillColour(), kBlue);
-    EXPECT_EQ(canvas.lineWidth(), 2);
-    // Cut by the edge, or huge: clipped, no failure.
-    canvas.fillCircle(0, 0, 3, kRed);
-    EXPECT_EQ(canvas.pixel(0, 0), kBlue);
-    canvas.fillCircle(1e300, 5, 1e300, kRed);
-}
-
-TEST(RasterCanvas, SmallCirclesOfTheHeightMapCoverTheirArea) {
-    // Radius 1 with a 2-pixel outline at every third grid point leaves no gap
-    // between neighbouring samples, at the fractional positions of a 257-pixel
-    // canvas for 256 grid points as well as at whole pixels.
-    for (const double step : {3.0, 3 * 257.0 / 255.0}) {
-        RasterCanvas canvas(257, 257);
-        canvas.setLineWidth(2);
-        canvas.setFillColour(kRed);
-        for (int x = 0; x <= 255; x += 3) {
-            for (int y = 0; y <= 255; y += 3)
-                canvas.fillCircle(x / 3 * step, y / 3 * step, 1, kRed);
+// Every pixel of the two images as Qt reads them.
+void ExpectSameImage(const QImage& a, const QImage& b, const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            ASSERT_EQ(a.pixel(x, y) | 0xff000000u, b.pixel(x, y) | 0xff000000u)
+                << what << " at " << x << ", " << y;
         }
-        EXPECT_EQ(CountPixels(canvas, kRed), 257 * 257) << "step " << step;
     }
 }
 
-TEST(RasterCanvas, ResizeClearsAndKeepsSettings) {
-    RasterCanvas canvas(10, 10, kGrey);
-    canvas.setLineWidth(3);
-    canvas.line(0, 0, 10, 10, kRed);
-    canvas.resize(17, 17);
-    EXPECT_EQ(canvas.width(), 17);
-    EXPECT_EQ(CountPixels(canvas, kGrey), 17 * 17);
-    EXPECT_EQ(canvas.lineWidth(), 3);
+TEST(RasterCanvas, HeadlessPictureHasThePixelsOfTheWindowsCanvas) {
+    const test_files::TempDir dir;
+    RasterCanvas window(257, 257);
+    PixelCanvas headless(257, 257);
+    DrawScene(window);
+    DrawScene(headless);
+    window.SavePng(dir.file("qt.png"));
+    WritePng(dir.file("headless.png"), headless);
+
+    const QImage shown = window.image();
+    EXPECT_EQ(QColor(shown.pixel(250, 250)), QColor(255, 255, 0));
+    EXPECT_EQ(QColor(shown.pixel(250 - 30, 250)), QColor(255, 0, 0));
+    ExpectSameImage(QImage(QString::fromStdString(dir.file("qt.png"))), shown, "Qt's PNG");
+    ExpectSameImage(QImage(QString::fromStdString(dir.file("headless.png"))), shown,
+                    "the headless PNG");
 }
 
 TEST(RasterCanvas, SavesPngAndNamesTheFileItCannotWrite) {

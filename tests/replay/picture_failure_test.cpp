@@ -1,0 +1,52 @@
+// A picture that cannot be saved after the last image fails a run that
+// completed, and never takes the place of the message of a run that failed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/replay_host.h"
+#include "core/error.h"
+#include "io/sample_series.h"
+#include "io/session_file.h"
+#include "io/test_files.h"
+
+namespace tower {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ReplayPictures, FailureOfTheLastPictureNeverHidesTheRunsOwnError) {
+    const struct {
+        bool lastImageMissing;
+        RunEnd end;
+        std::string message;
+    } cases[] = {
+        {false, RunEnd::Failed, "no picture of image 2"},
+        {true, RunEnd::Failed, "Image 2: "},  // the missing image, not the picture
+    };
+    for (const auto& c : cases) {
+        const test_files::TempDir dir;
+        const fs::path folder = dir.file("");
+        fs::create_directories(folder / "series");
+        WriteSampleSeries((folder / "series").string(), "img", ".dat", SampleSeriesOptions{});
+        if (c.lastImageMissing) fs::remove(folder / "series/img002.dat");
+        const std::string sessionPath = (folder / "session.json").string();
+        fs::copy_file(fs::path(TOWER_SOURCE_DIR) / "samples/sample-session.json", sessionPath);
+        const Session session = ReadSession(sessionPath);
+
+        BlankCanvas map(session.canvas[0], session.canvas[1]);
+        int pictures = 0;
+        const ReplayResult result =
+            ReplaySession(session, sessionPath, std::nullopt, map, true, [&](double index) {
+                if (index == 2) throw Error("no picture of image 2");
+                ++pictures;
+            });
+        EXPECT_EQ(result.outcome.end, c.end);
+        EXPECT_TRUE(result.outcome.message.starts_with(c.message)) << result.outcome.message;
+        EXPECT_EQ(pictures, 2);
+    }
+}
+
+}  // namespace
+}  // namespace tower
