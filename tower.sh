@@ -6,6 +6,7 @@
 #   ./tower.sh sanitize   every test once more, built with clang's AddressSanitizer
 #                         and UndefinedBehaviorSanitizer (build-asan/)
 #   ./tower.sh fuzz [SECONDS]   each libFuzzer target for SECONDS (default 60) (build-fuzz/)
+#   ./tower.sh package    build, then the Debian package in build/package/, checked
 # Environment: BUILD_DIR (default build), TOWER_CMAKE_ARGS (extra configure
 # arguments), CI=true turns warnings into errors.
 set -euo pipefail
@@ -13,7 +14,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev nlohmann-json3-dev)
+          qt6-base-dev nlohmann-json3-dev libpng-dev help2man)
 
 ensure_packages() {
     local missing=()
@@ -79,6 +80,13 @@ case "$cmd" in
         build
         fuzz/run.sh "$BUILD_DIR" "${1:-60}"
         ;;
+    package)
+        # dpkg-dev and file find the package's dependencies; the validators
+        # check its desktop entry and metainfo.
+        build dpkg-dev file desktop-file-utils appstream
+        (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
+        packaging/check-package.sh "$BUILD_DIR"/package/tower-analysis_*.deb
+        ;;
     run)
         build
         # With a display: the window on the sample series, ready for "Start
@@ -92,6 +100,6 @@ case "$cmd" in
         exec samples/run-sample.sh "$BUILD_DIR"
         ;;
     *)
-        sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
         ;;
 esac
