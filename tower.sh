@@ -7,6 +7,8 @@
 #                         and UndefinedBehaviorSanitizer (build-asan/)
 #   ./tower.sh fuzz [SECONDS]   each libFuzzer target for SECONDS (default 60) (build-fuzz/)
 #   ./tower.sh package    build, then the Debian package in build/package/, checked
+#   ./tower.sh bench      whole programs against their yardsticks (also installs
+#                         Gwyddion's library for the side-by-side case)
 # Environment: BUILD_DIR (default build), TOWER_CMAKE_ARGS (extra configure
 # arguments), CI=true turns warnings into errors.
 set -euo pipefail
@@ -14,7 +16,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev nlohmann-json3-dev libpng-dev help2man)
+          qt6-base-dev nlohmann-json3-dev libpng-dev zlib1g-dev help2man)
 
 ensure_packages() {
     local missing=()
@@ -87,6 +89,10 @@ case "$cmd" in
         (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
         packaging/check-package.sh "$BUILD_DIR"/package/tower-analysis_*.deb
         ;;
+    bench)
+        build libgwyddion20-dev libglib2.0-dev pkg-config
+        "$BUILD_DIR"/bench/process_bench "$@"
+        ;;
     run)
         build
         # With a display: the window on the sample series, ready for "Start
@@ -100,6 +106,6 @@ case "$cmd" in
         exec samples/run-sample.sh "$BUILD_DIR"
         ;;
     *)
-        sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
         ;;
 esac

@@ -24,7 +24,7 @@ for f in "${expected[@]}"; do
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libpng16-16 libqt6widgets6 qt6-qpa-plugins; do
+for lib in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/replay_host.h"
+#include "cli/heap_pages.h"
 #include "cli/parallel_replay.h"
 #include "convert/convert_command.h"
 #include "core/error.h"
@@ -146,6 +147,7 @@ int Replay(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tower::UseLargePagesForTheHeap();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args.front() == "convert") {
         return tower::RunConvertCommand(std::span(args).subspan(1), std::cout, std::cerr);

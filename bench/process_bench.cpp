@@ -1,0 +1,180 @@
+// Whole programs as a user starts them, each against what it is compared
+// with. Both sides run alternately in every iteration, so both see the same
+// machine load; the counter "ratio" is ours over theirs.
+//   version:   tower-batch --version    against a C++ program printing one line
+//   one image: tower-batch on a one-image session, N = 256, against the same
+//              read, plane and paraboloid fits and subtractions, RMS and volume
+//              done through Gwyddion's library (when it was found)
+//   sessions:  tower-batch -j 2 on four sessions of eight images against the
+//              four replayed one after another
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "io/sample_series.h"
+#include "io/session_file.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTowerBatch = TOWER_BINARY_DIR "/src/cli/tower-batch";
+
+// What one run of a program took: wall-clock seconds, and the processor
+// seconds (user and system) of the program and of the children it waited for.
+struct Took {
+    double wall = 0, cpu = 0;
+    Took& operator+=(const Took& o) {
+        wall += o.wall;
+        cpu += o.cpu;
+        return *this;
+    }
+};
+
+// Runs the program to its end with its output thrown away. A failing program
+// is an error.
+Took Run(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    if (error != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("failed: " + command[0]);
+    }
+    auto seconds = [](const timeval& t) { return t.tv_sec + 1e-6 * t.tv_usec; };
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// A series of eight images of N = 256 and sessions over it, made once per
+// build folder: one.json replays image 0, s1 ... s4.json all eight.
+struct Archive {
+    fs::path dir = fs::path(TOWER_BINARY_DIR) / "bench-process";
+
+    Archive() {
+        tower::SampleSeriesOptions options;
+        options.count = 8;
+        fs::create_directories(dir);
+        if (!fs::exists(dir / "img007.dat"))
+            tower::WriteSampleSeries(dir.string(), "img", ".dat", options);
+        write("one", 1);
+        for (const char* name : {"s1", "s2", "s3", "s4"}) write(name, 8);
+    }
+    std::string session(const std::string& name) const { return (dir / (name + ".json")).string(); }
+
+private:
+    void write(const std::string& name, int images) const {
+        tower::Session session;
+        session.input = "img000.dat";
+        session.results = name + ".dat";
+        session.settings.IndexEnd = std::to_string(images - 1);
+        for (int i = 0; i < images; ++i) {
+            tower::SessionImage image;
+            image.index = i;
+            image.lines = {20, 70, 186, 236};
+            image.lowAreas = {{{20, 20, 80, 70}, {176, 186, 236, 236}}};
+            image.tower = {90, 90, 166, 166};
+            image.towerAgain = {114, 116, 142, 140};
+            if (i == 0) {
+                image.roughness = {30, 180, 60, 200};
+                image.corner = "Top Left";
+            } else {
+                image.roughnessClick = {{30, 180}};
+            }
+            session.images.push_back(image);
+        }
+        tower::WriteSession(this->session(name), session);
+    }
+};
+
+const Archive& TheArchive() {
+    static const Archive archive;
+    return archive;
+}
+
+// Runs `ours` and `theirs` alternately and reports their mean wall-clock
+// times, the ratio of the sums, and the same ratio of processor time (which a
+// busy machine disturbs less).
+template <typename Ours, typename Theirs>
+void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
+    Took sumOurs, sumTheirs;
+    try {
+        for (auto _ : state) {
+            sumOurs += ours();
+            sumTheirs += theirs();
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = 1e3 * sumOurs.wall / n;
+    state.counters["theirs_ms"] = 1e3 * sumTheirs.wall / n;
+    state.counters["ratio"] = sumOurs.wall / sumTheirs.wall;
+    state.counters["cpu_ratio"] = sumOurs.cpu / sumTheirs.cpu;
+}
+
+void BM_VersionAgainstOneLine(benchmark::State& state) {
+    Compare(
+        state, [] { return Run({kTowerBatch, "--version"}); },
+        [] { return Run({TOWER_ONE_LINE}); });
+}
+BENCHMARK(BM_VersionAgainstOneLine)->UseRealTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+
+void BM_OneImageAgainstGwyddion(benchmark::State& state) {
+#ifdef TOWER_GWYDDION_LEVELLING
+    const Archive& archive = TheArchive();
+    const std::string image = (archive.dir / "img000.dat").string();
+    Compare(
+        state, [&] { return Run({kTowerBatch, archive.session("one")}); },
+        [&] { return Run({TOWER_GWYDDION_LEVELLING, image, "256"}); });
+#else
+    state.SkipWithError("built without Gwyddion's library (libgwyddion20-dev, libglib2.0-dev)");
+#endif
+}
+BENCHMARK(BM_OneImageAgainstGwyddion)->UseRealTime()->MinTime(2)->Unit(benchmark::kMillisecond);
+
+void BM_FourSessionsTwoJobsAgainstOneByOne(benchmark::State& state) {
+    const Archive& archive = TheArchive();
+    std::vector<std::string> sessions;
+    for (const char* name : {"s1", "s2", "s3", "s4"}) sessions.push_back(archive.session(name));
+    std::vector<std::string> together = {kTowerBatch, "-j", "2"};
+    together.insert(together.end(), sessions.begin(), sessions.end());
+    Compare(
+        state, [&] { return Run(together); },
+        [&] {
+            Took took;
+            for (const std::string& session : sessions) took += Run({kTowerBatch, session});
+            return took;
+        });
+}
+BENCHMARK(BM_FourSessionsTwoJobsAgainstOneByOne)
+    ->UseRealTime()
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
