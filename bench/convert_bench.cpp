@@ -10,8 +10,8 @@
 #include "convert/conversion_run.h"
 #include "convert/stand_in_scan_program.h"
 #include "convert/stp_file.h"
-#include "convert/stp_writer.h"
 #include "core/number_text.h"
+#include "testdata/stp_writer.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Drawing a height map and its colour scale onto the canvases the window
 // shows: the raster alone, and the window's map widget (raster plus repaint
-// scheduling). Targets: N = 256 under 16 ms, N = 1024 under 100 ms.
+// scheduling). Targets: N = 256 under 16 ms, N = 1024 under 100 ms. And what
+// clearing the upper vector state buys when control comes back from Qt.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,8 @@
 #include "gui/raster_canvas.h"
 #include "gui/stored_text_label.h"
 #include "gui/vector_state.h"
+#include "levelling/plane_fit.h"
+#include "levelling/tilt.h"
 
 namespace {
 
@@ -66,6 +69,32 @@ void DrawOnWindowCanvas(benchmark::State& state) {
     }
 }
 BENCHMARK(DrawOnWindowCanvas)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// The first grid passes of an image (tilt plane fit and subtraction, N = 256)
+// right after a repaint of a window canvas, without (clear:0) and with
+// (clear:1) ClearUpperVectorState in between, as the window's run host does on
+// every return from Qt. Qt's event processing can return with the upper
+// halves of the vector registers in use, and the passes' SSE code then runs
+// several times slower. Only the passes are timed.
+void PassesAfterRepaint(benchmark::State& state) {
+    const bool clear = state.range(0) != 0;
+    constexpr int n = 256;
+    const tower::HeightMatrix image = Surface(n);
+    const tower::WeightMatrix weight(n, 1);
+    tower::HeightMatrix tilted(n);
+    tower::CanvasWidget canvas(n + 1, n + 1);
+    canvas.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        canvas.update();
+        QCoreApplication::processEvents();
+        if (clear) tower::ClearUpperVectorState();
+        state.ResumeTiming();
+        const tower::PlaneCoefficients plane = tower::FitPlane(image, weight, "tilt plane");
+        benchmark::DoNotOptimize(tower::SubtractPlane(image, plane, tilted));
+    }
+}
+BENCHMARK(PassesAfterRepaint)->ArgName("clear")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

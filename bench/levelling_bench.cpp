@@ -10,16 +10,17 @@
 #include <random>
 
 #include "core/rounding.h"
-#include "display/plane_matrix.h"
 #include "levelling/extremes.h"
 #include "levelling/paraboloid.h"
 #include "levelling/plane_fit.h"
+#include "levelling/plane_matrix.h"
 #include "levelling/tilt.h"
 #include "levelling/weight_masks.h"
 #include "measure/footprint.h"
 #include "measure/roughness.h"
 #include "measure/tower_heights.h"
 #include "measure/tower_volume.h"
+#include "support/levelling_oracles.h"
 
 namespace tower {
 namespace {
@@ -136,39 +137,14 @@ void BM_FitParaboloidFullWeight(benchmark::State& state) {
     PerPass(state);
 }
 
-void BM_BuildParaboloidModel(benchmark::State& state) {
+// The same flattening as plain separate passes (model, each lowering, slope
+// correction, extremes): what the merged passes are checked against.
+void BM_FlattenInSeparatePasses(benchmark::State& state) {
     Scene& s = SceneOf(static_cast<int>(state.range(0)));
-    HeightMatrix model(s.n);
+    HeightMatrix model(s.n), out(s.n);
     for (auto _ : state) {
-        BuildParaboloidModel(s.paraboloid, s.n, model);
-        benchmark::ClobberMemory();
-    }
-    PerPass(state);
-}
-
-void BM_MinResidual(benchmark::State& state) {
-    Scene& s = SceneOf(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(MinResidual(s.tilted, s.model));
-    PerPass(state);
-}
-
-void BM_LowerModel(benchmark::State& state) {
-    Scene& s = SceneOf(static_cast<int>(state.range(0)));
-    HeightMatrix model = s.model;
-    for (auto _ : state) {
-        LowerModel(model, -1e-3);
-        benchmark::ClobberMemory();
-    }
-    PerPass(state);
-}
-
-void BM_CorrectForSlope(benchmark::State& state) {
-    Scene& s = SceneOf(static_cast<int>(state.range(0)));
-    const SlopeFactors g = SlopeFactorsOf(s.paraboloid, s.n, s.scanSize);
-    HeightMatrix out(s.n);
-    for (auto _ : state) {
-        CorrectForSlope(s.tilted, s.model, s.paraboloid, g, out);
-        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(
+            testing::FlattenInSeparatePasses(s.tilted, s.paraboloid, s.scanSize, model, out));
     }
     PerPass(state);
 }
@@ -268,10 +244,7 @@ BENCHMARK(BM_FindExtremes) TOWER_SIZES;
 BENCHMARK(BM_LiftOnePass) TOWER_SIZES;
 BENCHMARK(BM_FitParaboloidLineWeight) TOWER_SIZES;
 BENCHMARK(BM_FitParaboloidFullWeight) TOWER_SIZES;
-BENCHMARK(BM_BuildParaboloidModel) TOWER_SIZES;
-BENCHMARK(BM_MinResidual) TOWER_SIZES;
-BENCHMARK(BM_LowerModel) TOWER_SIZES;
-BENCHMARK(BM_CorrectForSlope) TOWER_SIZES;
+BENCHMARK(BM_FlattenInSeparatePasses) TOWER_SIZES;
 BENCHMARK(BM_LowerAndFlatten) TOWER_SIZES;
 BENCHMARK(BM_PlaneMatrix) TOWER_SIZES;
 BENCHMARK(BM_TowerVolume) TOWER_SIZES;

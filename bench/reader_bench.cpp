@@ -13,7 +13,7 @@
 
 #include "io/atomic_file.h"
 #include "io/image_reader.h"
-#include "io/sample_series.h"
+#include "testdata/sample_series.h"
 
 namespace {
 

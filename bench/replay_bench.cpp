@@ -9,8 +9,8 @@
 #include "app/replay_host.h"
 #include "core/number_text.h"
 #include "io/image_reader.h"
-#include "io/sample_series.h"
 #include "io/session_file.h"
+#include "testdata/sample_series.h"
 
 namespace {
 

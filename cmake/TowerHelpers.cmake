@@ -19,7 +19,8 @@ function(tower_module target folder)
 endfunction()
 
 # tower_test(NAME DEPS ...): one GoogleTest runner from every .cpp in tests/NAME/,
-# registered with CTest. TOWER_SOURCE_DIR points tests at their fixtures.
+# registered with CTest, with the shared test support (tests/support/).
+# TOWER_SOURCE_DIR points tests at their fixtures.
 function(tower_test name)
     cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
@@ -27,7 +28,7 @@ function(tower_test name)
         return()
     endif()
     add_executable(tests_${name} ${srcs})
-    target_link_libraries(tests_${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(tests_${name} PRIVATE ${T_DEPS} tower_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(tests_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_definitions(tests_${name} PRIVATE
         TOWER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

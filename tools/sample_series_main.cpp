@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/error.h"
-#include "io/sample_series.h"
+#include "testdata/sample_series.h"
 
 namespace {
 

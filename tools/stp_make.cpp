@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/stp_writer.h"
 #include "core/error.h"
+#include "testdata/stp_writer.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "core/error.h"
 #include "core/number_text.h"
 #include "display/height_map.h"
-#include "display/plane_matrix.h"
 #include "display/profiles.h"
 #include "display/selection.h"
 #include "io/image_reader.h"
@@ -18,6 +17,7 @@
 #include "levelling/extremes.h"
 #include "levelling/paraboloid.h"
 #include "levelling/plane_fit.h"
+#include "levelling/plane_matrix.h"
 #include "levelling/tilt.h"
 #include "levelling/weight_masks.h"
 #include "measure/footprint.h"
@@ -389,7 +389,6 @@ RunOutcome BatchRun::run() {
     if (settings.refusal) return {RunEnd::Refused, *settings.refusal};
     pass.params = settings.parameters;
     pass.n = pass.params.N;
-    state_.Resolution = pass.n;
 
     running_ = true;
     struct Idle {

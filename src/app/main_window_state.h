@@ -23,7 +23,6 @@ InputSeries SplitInputFileName(std::string_view path);
 // The state of the main window shared by the run, the mouse handlers and the
 // buttons. It lives as long as the window and keeps its values between runs.
 struct MainWindowState {
-    int32_t Resolution = 0;       // N of the current run
     std::string InputFile;        // the chosen input file as the InputFile box shows it
     InputSeries input;            // set by "Load File" only
     std::string ResultsFileName;  // empty until "Save As"

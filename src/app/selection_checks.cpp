@@ -3,20 +3,10 @@
 #include <cstdint>
 
 #include "core/number_text.h"
-#include "core/rounding.h"
 
 namespace tower {
 
 namespace {
-
-struct IndexBox {
-    double x0, y0, x1, y1;
-};
-
-IndexBox Indices(const SelectionRectangle& r) {
-    return {roundHalfEven(r.corner[0].x), roundHalfEven(r.corner[0].y),
-            roundHalfEven(r.corner[3].x), roundHalfEven(r.corner[3].y)};
-}
 
 std::string PointText(double x, double y) {
     return "(" + NumberText(x) + ", " + NumberText(y) + ")";
@@ -25,9 +15,9 @@ std::string PointText(double x, double y) {
 }  // namespace
 
 std::optional<std::string> CheckInsideGrid(const SelectionRectangle& r, int n) {
-    const IndexBox b = Indices(r);
+    const CornerPair b = IndicesOf(r);
     auto inside = [n](double v) { return v >= 0 && v <= n - 1; };
-    for (auto [x, y] : {std::pair{b.x0, b.y0}, std::pair{b.x1, b.y1}}) {
+    for (auto [x, y] : {std::pair{b.xa, b.ya}, std::pair{b.xb, b.yb}}) {
         if (!inside(x) || !inside(y)) {
             return "The rectangle reaches outside the image at " + PointText(x, y) +
                    ": grid indices run from 0 to " + std::to_string(n - 1) + ". Draw it again.";
@@ -38,8 +28,8 @@ std::optional<std::string> CheckInsideGrid(const SelectionRectangle& r, int n) {
 
 std::optional<std::string> CheckTowerAgain(const SelectionRectangle& r, int n) {
     if (auto outside = CheckInsideGrid(r, n)) return outside;
-    const IndexBox b = Indices(r);
-    if (b.x1 - b.x0 < 2 || b.y1 - b.y0 < 2) {
+    const CornerPair b = IndicesOf(r);
+    if (b.xb - b.xa < 2 || b.yb - b.ya < 2) {
         return "The second tower rectangle must be drawn right and down and span at least 3 grid "
                "points across and down, for the plane through the tower top. Draw it again.";
     }
@@ -48,8 +38,8 @@ std::optional<std::string> CheckTowerAgain(const SelectionRectangle& r, int n) {
 
 std::optional<std::string> CheckRoughnessArea(const SelectionRectangle& r, int n) {
     if (auto outside = CheckInsideGrid(r, n)) return outside;
-    const IndexBox b = Indices(r);
-    const double points = b.x1 < b.x0 || b.y1 < b.y0 ? 0 : (b.x1 - b.x0 + 1) * (b.y1 - b.y0 + 1);
+    const CornerPair b = IndicesOf(r);
+    const double points = b.xb < b.xa || b.yb < b.ya ? 0 : (b.xb - b.xa + 1) * (b.yb - b.ya + 1);
     if (points < 2) {
         return "The roughness area must be drawn right and down and hold at least 2 grid points. "
                "Select it again.";

@@ -2,35 +2,23 @@
 
 #include <cctype>
 #include <cstdint>
+#include <utility>
 
 #include "core/error.h"
 #include "core/leading_number.h"
 #include "core/number_text.h"
 #include "core/rounding.h"
+#include "core/series_name.h"
 
 namespace tower {
 
-namespace {
-
-constexpr std::size_t kIndexAndExtensionLength = 7;  // "000" + ".STP"
-
-bool IsUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-}  // namespace
-
 std::string ConversionBaseName(std::string_view chosenPath) {
-    std::size_t end = chosenPath.size();
-    for (std::size_t dropped = 0; dropped < kIndexAndExtensionLength; ++dropped) {
-        if (end == 0) {
-            throw Error("The file name '" + std::string(chosenPath) +
-                        "' is too short: it must end with a three-digit index and \".STP\"");
-        }
-        --end;
-        while (end > 0 && IsUtf8Continuation(chosenPath[end])) --end;
+    auto name = SplitSeriesName(chosenPath);
+    if (!name) {
+        throw Error("The file name '" + std::string(chosenPath) +
+                    "' is too short: it must end with a three-digit index and \".STP\"");
     }
-    return std::string(chosenPath.substr(0, end));
+    return std::move(name->base);
 }
 
 std::string ConversionExtension(std::string_view chosenPath) {

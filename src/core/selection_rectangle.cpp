@@ -1,6 +1,13 @@
 #include "core/selection_rectangle.h"
 
+#include "core/rounding.h"
+
 namespace tower {
+
+CornerPair IndicesOf(const SelectionRectangle& r) {
+    const CornerPair c = CornersOf(r);
+    return {roundHalfEven(c.xa), roundHalfEven(c.ya), roundHalfEven(c.xb), roundHalfEven(c.yb)};
+}
 
 void PlaceRoughnessArea(std::string_view cornerChoice, double cx, double cy, int32_t w, double h,
                         SelectionRectangle& area) {

@@ -23,7 +23,7 @@ struct SelectionRectangle {
 };
 
 // Corners 0 and 3 of a rectangle: (xa, ya) where the drag began, (xb, yb)
-// where it ended.
+// where it ended; as drawn (CornersOf) or as grid indices (IndicesOf).
 struct CornerPair {
     double xa = 0, ya = 0, xb = 0, yb = 0;
     friend bool operator==(const CornerPair&, const CornerPair&) = default;
@@ -38,6 +38,11 @@ inline SelectionRectangle RectangleFromCorners(double x0, double y0, double x1, 
 inline CornerPair CornersOf(const SelectionRectangle& r) {
     return {r.corner[0].x, r.corner[0].y, r.corner[3].x, r.corner[3].y};
 }
+
+// Corners 0 and 3 used as grid indices: each coordinate rounded half to even
+// (canvas pixels need not be whole). Kept as doubles so that a corner far
+// outside the grid is compared, never converted.
+CornerPair IndicesOf(const SelectionRectangle& r);
 
 // Places the roughness area of width w and height h against the clicked point
 // (cx, cy) so that the click is the chosen corner of the area: cornerChoice

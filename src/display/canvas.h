@@ -10,6 +10,9 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr Rgb kRed{255, 0, 0};
+
 // A drawing surface of the main window (the height map, the colour scale, the
 // four profile graphs). Coordinates are canvas pixels, fractions allowed,
 // origin at the top left of the drawable area, y growing downwards; drawing

@@ -56,9 +56,6 @@ void PlotHeightMap(const HeightMapView& view, const WeightMatrix& m, int n, doub
                    double min) {
     PlotThinnedByThree(view, m, n, max, min);
 }
-void PlotHeightMap(const HeightMapView& view, const PlaneMatrix& m, int n, double max, double min) {
-    PlotThinnedByThree(view, m, n, max, min);
-}
 
 void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const PlaneMatrix& p, int n,
                      double max, double min) {

@@ -33,7 +33,6 @@ inline constexpr Rgb kBelowPlaneColour{149, 199, 217};
 // skipped. Leaves the map with line width 2 and the last point's fill colour.
 void PlotHeightMap(const HeightMapView& view, const HeightMatrix& m, int n, double max, double min);
 void PlotHeightMap(const HeightMapView& view, const WeightMatrix& m, int n, double max, double min);
-void PlotHeightMap(const HeightMapView& view, const PlaneMatrix& m, int n, double max, double min);
 
 // Like PlotHeightMap but every second point, coloured by height where the
 // flattened grid `f` stands strictly above the rounded base plane `p`, and

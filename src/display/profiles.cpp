@@ -9,8 +9,6 @@
 namespace tower {
 namespace {
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kGreen{0, 255, 0};
 
 // The grid line that a cross-section reads its data from, or nothing when it

@@ -6,13 +6,11 @@
 
 #include "core/coefficients.h"
 #include "core/grid.h"
+#include "core/line_rows.h"
 #include "display/canvas.h"
 #include "display/line_overlays.h"
 
 namespace tower {
-
-// The four reference-line positions L1 .. L4, in grid rows.
-using LineRows = std::array<double, 4>;
 
 // One cross-section of the grid: measured heights (data) against the model
 // surface (model), one value per index i = 0 .. n-1.

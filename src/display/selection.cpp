@@ -8,9 +8,6 @@ namespace tower {
 
 namespace {
 
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kBlack{0, 0, 0};
-
 int32_t RoundedEndY(float y) {
     return toInt32(y, "the selection's end point y");
 }

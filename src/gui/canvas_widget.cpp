@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "gui/vector_state.h"
-
 namespace tower {
 
 // Forwards to the raster and asks for one repaint however many primitives
@@ -119,7 +117,6 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     painter.drawRect(target.adjusted(-1, -1, 0, 0));
     paintOver(painter);
     painter.end();
-    ClearUpperVectorState();
 }
 
 void CanvasWidget::paintOver(QPainter&) {}

@@ -16,6 +16,7 @@
 #include "gui/file_dialogs.h"
 #include "gui/index_range_row.h"
 #include "gui/message_box.h"
+#include "gui/qt_text.h"
 #include "gui/vector_state.h"
 
 namespace tower {
@@ -23,10 +24,6 @@ namespace tower {
 namespace {
 
 const QString kCaption = QStringLiteral("Get PicoScan XYZ files");
-
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QLabel>
-#include <QString>
 
 #include "display/canvas.h"
+#include "gui/qt_text.h"
 
 namespace tower {
 
@@ -11,9 +11,7 @@ namespace tower {
 class LabelText final : public TextLabel {
 public:
     explicit LabelText(QLabel& label) : label_(label) {}
-    void setText(std::string_view text) override {
-        label_.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    }
+    void setText(std::string_view text) override { label_.setText(FromView(text)); }
 
 private:
     QLabel& label_;

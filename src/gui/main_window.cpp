@@ -29,6 +29,7 @@
 #include "gui/label_text.h"
 #include "gui/map_widget.h"
 #include "gui/message_box.h"
+#include "gui/qt_text.h"
 #include "gui/series_file_name.h"
 #include "gui/vector_state.h"
 #include "io/results_file.h"
@@ -44,10 +45,6 @@ const QString kDataFilter = QtFilter(QStringLiteral("Data File (*.dat)| *.dat"))
 constexpr int kDefaultMapSide = 257;
 constexpr int kContrastWidth = 33, kContrastHeight = 257;
 constexpr int kGraphWidth = 321, kGraphHeight = 113;
-
-QString FromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 template <class W>
 W* Named(W* widget, const char* name) {
@@ -181,7 +178,8 @@ public:
     }
 
 private:
-    // Every return from Qt into the run passes here.
+    // Every return from Qt into the run passes here, also the first: the run
+    // lets Qt handle events before its first grid pass.
     void throwIfStopped() const {
         ClearUpperVectorState();
         if (w_.stopRequested_) throw RunStopped{};
@@ -421,7 +419,6 @@ void ImageFlattening::startFitting() {
     }
     stopRequested_ = false;
     startFitting_->setEnabled(false);
-    ClearUpperVectorState();  // the click came through Qt
     lastOutcome_ = run_->run();
     startFitting_->setEnabled(true);
     switch (lastOutcome_->end) {

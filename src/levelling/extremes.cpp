@@ -14,6 +14,7 @@ Extremes FindExtremes(const HeightMatrix& grid) {
 
 Extremes LiftToNonNegative(HeightMatrix& grid, Extremes current) {
     while (current.minimum < 0) {
+        // grid(x, y) = grid(x, y) + |minimum|, and the extremes of the result.
         const double lift = std::fabs(static_cast<double>(current.minimum));
         ExtremesTracker t;
         // Column by column, so that each column's extremes are read back
@@ -26,10 +27,6 @@ Extremes LiftToNonNegative(HeightMatrix& grid, Extremes current) {
         current = t.result();
     }
     return current;
-}
-
-Extremes LiftToNonNegative(HeightMatrix& grid) {
-    return LiftToNonNegative(grid, FindExtremes(grid));
 }
 
 }  // namespace tower

@@ -18,6 +18,5 @@ Extremes FindExtremes(const HeightMatrix& grid);
 // and a grid whose smallest value is -0.5 or more is left alone. Returns the
 // extremes of the last pass, found in the same pass as the addition.
 Extremes LiftToNonNegative(HeightMatrix& grid, Extremes current);
-Extremes LiftToNonNegative(HeightMatrix& grid);
 
 }  // namespace tower

@@ -3,17 +3,17 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
-#include "core/number_text.h"
 #include "core/vectorize.h"
+#include "levelling/column_weights.h"
 #include "levelling/double_pair.h"
 #include "levelling/extremes_tracker.h"
 #include "levelling/lu_solver.h"
+#include "levelling/scan_size.h"
 
 namespace tower {
 
@@ -38,15 +38,8 @@ struct RunningMoments {
          hy2h = {0, 0};
 };
 
-// Sums over one weight column: weight, y*weight and y*y*weight.
-struct ColumnWeights {
-    int64_t c0 = 0, c1 = 0, c2 = 0;
-    bool allZero = true;  // the column adds nothing
-    bool allUnit = true;  // every weight is 1
-};
-
 struct ParaboloidMoments {
-    int64_t m20 = 0, m02 = 0, m11 = 0, m10 = 0, m01 = 0, m00 = 0;
+    WeightMoments weights;  // m00, m10, m01, m20, m02, m11
     RunningMoments running;
 
     // Per row, built once per fit: (y^2, y^2), (y, y), (y^4, y^3), (y^2, 1).
@@ -62,34 +55,13 @@ struct ParaboloidMoments {
         }
     }
 
-    // The weight sums of a column; marks its weighted rows.
-    static ColumnWeights WeightsOf(std::span<const int16_t> w, std::vector<char>& rowWeighted) {
-        ColumnWeights c;
-        const int n = static_cast<int>(w.size());
-        for (int y = 0; y < n; ++y) {
-            const int64_t wy = w[y];
-            c.c0 += wy;
-            c.c1 += wy * y;
-            c.c2 += wy * y * y;
-            c.allUnit = c.allUnit && wy == 1;
-            if (wy != 0) {
-                c.allZero = false;
-                rowWeighted[y] = 1;
-            }
-        }
-        return c;
-    }
-
-    // Returns whether the column carries weight.
+    // Adds column x: m_pq += w * x^p * y^q from the column's weight sums for
+    // p + q <= 2, and point by point in order for the moments of degree three
+    // and four and the height moments h_pq += (w * z) * x^p * y^q. Returns
+    // whether the column carries weight.
     bool addColumn(int x, const double* z, const int16_t* w, const ColumnWeights& c) {
-        const int64_t xi = x;
-        m00 += c.c0;
-        m10 += xi * c.c0;
-        m01 += c.c1;
-        m20 += xi * xi * c.c0;
-        m02 += c.c2;
-        m11 += xi * c.c1;
-        if (c.allZero) return c.c0 != 0;  // adds exact zeros for finite heights
+        weights.addColumn(x, c);
+        if (c.allZero) return c.w != 0;  // adds exact zeros for finite heights
 
         const double xd = x, x2 = xd * xd, x3 = x2 * xd, x4 = x2 * x2;
         const Pair x4x3 = {x4, x3}, x2x = {x2, xd};
@@ -129,7 +101,7 @@ struct ParaboloidMoments {
             }
         }
         running = f;
-        return c.c0 != 0;
+        return c.w != 0;
     }
 };
 
@@ -144,17 +116,14 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
     ParaboloidMoments s(n);
     std::vector<char> rowWeighted(static_cast<std::size_t>(n), 0);
     long long weightedColumns = 0;
-    // A mask repeats the same column many times: its sums are worked out
-    // once per distinct column.
-    ColumnWeights columnWeights;
-    const int16_t* previous = nullptr;
+    MaskColumnWeights columns(weights);
     for (int x = 0; x < n; ++x) {
         const int16_t* w = weights.column(x).data();
-        if (previous == nullptr || std::memcmp(w, previous, sizeof(int16_t) * n) != 0) {
-            columnWeights = ParaboloidMoments::WeightsOf(weights.column(x), rowWeighted);
+        const ColumnWeights& c = columns.of(x);
+        if (columns.changed()) {
+            for (int y = 0; y < n; ++y) rowWeighted[y] |= w[y] != 0;
         }
-        previous = w;
-        if (s.addColumn(x, heights.column(x).data(), w, columnWeights)) ++weightedColumns;
+        if (s.addColumn(x, heights.column(x).data(), w, c)) ++weightedColumns;
     }
     const RunningMoments& f = s.running;
     const double m40 = f.m40m30[0], m30 = f.m40m30[1], m22 = f.m22m12[0], m12 = f.m22m12[1],
@@ -173,8 +142,9 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
 
     OneBasedMatrix a(5);
     const auto d = [](int64_t v) { return static_cast<double>(v); };
-    const double m20 = d(s.m20), m02 = d(s.m02), m11 = d(s.m11), m10 = d(s.m10), m01 = d(s.m01),
-                 m00 = d(s.m00);
+    const WeightMoments& m = s.weights;
+    const double m20 = d(m.xx), m02 = d(m.yy), m11 = d(m.xy), m10 = d(m.x), m01 = d(m.y),
+                 m00 = d(m.w);
     const double table[5][5] = {{m40, m22, m30, m21, m20},
                                 {m22, m04, m12, m03, m02},
                                 {m30, m12, m20, m11, m10},
@@ -198,28 +168,18 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
     return p;
 }
 
-void BuildParaboloidModel(const ParaboloidCoefficients& p, int n, HeightMatrix& model) {
-    model.resizeForOverwrite(n);
-    for (int x = 0; x < n; ++x) {
-        auto m = model.column(x);
-        const double dx = x - p.x0;
-        const double ax = p.a * (dx * dx);
-        for (int y = 0; y < n; ++y) {
-            const double dy = y - p.y0;
-            m[y] = ax + p.b * (dy * dy);
-        }
-    }
+SlopeFactors SlopeFactorsOf(const ParaboloidCoefficients& p, int n, double scanSize) {
+    RequireScanSize(scanSize);
+    return {(p.a * n / scanSize) * 2, (p.b * n / scanSize) * 2};
 }
 
 namespace {
 
-// Smallest of r and every a[i] - b[i] (a difference below the running value
-// replaces it). Four independent running values share the work; the
-// smallest does not depend on the order, except that of a zero difference,
-// +0 or -0: `zeroSignsAgree` is cleared when the running values end on
-// zeros of both signs, and which came first is then unknown.
-double MinDifference(std::span<const double> a, std::span<const double> b, double r,
-                     bool& zeroSignsAgree) {
+// min(r, min over i of a[i] - b[i]): a difference below the running value
+// replaces it. Four independent running values share the work; the smallest
+// does not depend on the order, except for the sign of a zero result, which
+// no caller looks at.
+double MinDifference(std::span<const double> a, std::span<const double> b, double r) {
     assert(a.size() == b.size());
     DoublePair lane0 = {r, r}, lane1 = lane0;
     const std::size_t n = a.size();
@@ -230,55 +190,13 @@ double MinDifference(std::span<const double> a, std::span<const double> b, doubl
         lane0 = d0 < lane0 ? d0 : lane0;
         lane1 = d1 < lane1 ? d1 : lane1;
     }
-    const double lanes[] = {lane0[0], lane0[1], lane1[0], lane1[1]};
-    for (double v : lanes) r = v < r ? v : r;
-    zeroSignsAgree = true;
-    for (double v : lanes) {
-        if (v == 0 && std::signbit(v) != std::signbit(r)) zeroSignsAgree = false;
-    }
-    // The rest come after every point above, so a zero among them never
-    // replaces a zero found there.
+    for (double v : {lane0[0], lane0[1], lane1[0], lane1[1]}) r = v < r ? v : r;
     for (; i < n; ++i) {
         const double diff = a[i] - b[i];
         if (diff < r) r = diff;
     }
     return r;
 }
-
-double MinDifference(std::span<const double> a, std::span<const double> b, double r) {
-    bool zeroSignsAgree = true;
-    return MinDifference(a, b, r, zeroSignsAgree);
-}
-
-}  // namespace
-
-double MinResidual(const HeightMatrix& data, const HeightMatrix& model) {
-    assert(data.size() == model.size());
-    const auto d = data.values();
-    const auto m = model.values();
-    bool zeroSignsAgree = true;
-    const double r = MinDifference(d, m, 10000, zeroSignsAgree);
-    if (r != 0 || zeroSignsAgree) return r;
-    // A point-by-point scan keeps the first difference that reaches the
-    // minimum: of a +0 and a -0, the one met first.
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        if (d[i] - m[i] == 0) return d[i] - m[i];
-    }
-    return r;
-}
-
-void LowerModel(HeightMatrix& model, double r) {
-    for (double& v : model.values()) v = v + r;
-}
-
-SlopeFactors SlopeFactorsOf(const ParaboloidCoefficients& p, int n, double scanSize) {
-    if (!(std::isfinite(scanSize) && scanSize > 0)) {
-        throw Error("The scan size " + NumberText(scanSize) + " is not a positive number");
-    }
-    return {(p.a * n / scanSize) * 2, (p.b * n / scanSize) * 2};
-}
-
-namespace {
 
 // ((y - Y0) * gy)^2 for every row: the y half of the slope cosine, the same
 // for every column.
@@ -292,27 +210,6 @@ void RowSlopeTerms(const ParaboloidCoefficients& p, SlopeFactors g, int n,
 }
 
 }  // namespace
-
-void CorrectForSlope(const HeightMatrix& data, const HeightMatrix& model,
-                     const ParaboloidCoefficients& p, SlopeFactors g, HeightMatrix& flattened) {
-    assert(data.size() == model.size() && &flattened != &data && &flattened != &model);
-    const int n = data.size();
-    flattened.resizeForOverwrite(n);
-    std::vector<double> rowTerms;
-    RowSlopeTerms(p, g, n, rowTerms);
-    for (int x = 0; x < n; ++x) {
-        const double* t = data.column(x).data();
-        const double* m = model.column(x).data();
-        double* f = flattened.column(x).data();
-        const double u = (x - p.x0) * g.gx;
-        const double u2 = u * u;
-        TOWER_INDEPENDENT_ITERATIONS
-        for (int y = 0; y < n; ++y) {
-            const double slopeCosine = 1 / std::sqrt((u2 + rowTerms[y]) + 1);
-            f[y] = slopeCosine * (t[y] - m[y]);
-        }
-    }
-}
 
 Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficients& p,
                          double scanSize, HeightMatrix& model, HeightMatrix& flattened) {
@@ -338,6 +235,8 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     // signs, so the first pass almost never ends the lowering, and it spares
     // the square roots.
     ExtremesTracker extremes;
+    // model(x, y) = A*(x - X0)^2 + B*(y - Y0)^2; returns
+    // r = min(10000, min over (x, y) of tilted(x, y) - model(x, y)).
     auto buildPass = [&] {
         double r = 10000;
         for (int x = 0; x < n; ++x) {
@@ -349,7 +248,10 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
         }
         return r;
     };
-    // Lowers the model by `lower` (none when 0) and writes the flattened image.
+    // model(x, y) = model(x, y) + lower (none when 0);
+    // flattened(x, y) = (1 / sqrt(((x - X0)*gx)^2 + ((y - Y0)*gy)^2 + 1)) *
+    //                   (tilted(x, y) - model(x, y)) and its extremes; returns r
+    // as the build pass does.
     auto flattenPass = [&](double lower) {
         extremes = ExtremesTracker{};
         double r = 10000;

@@ -19,15 +19,6 @@ namespace tower {
 // that the paraboloid over the reference lines cannot be fitted.
 ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMatrix& weights);
 
-// model(x, y) = A*(x - X0)^2 + B*(y - Y0)^2 (without C); `model` is reset to n x n.
-void BuildParaboloidModel(const ParaboloidCoefficients& p, int n, HeightMatrix& model);
-
-// The smallest data(x, y) - model(x, y), or 10000 when none is smaller.
-double MinResidual(const HeightMatrix& data, const HeightMatrix& model);
-
-// Adds r to every point of the model (one lowering step).
-void LowerModel(HeightMatrix& model, double r);
-
 // Derivative factors of the fitted surface in height per unit of length:
 // gx = (A*N / scanSize)*2, gy = (B*N / scanSize)*2. A scan size that is not a
 // positive finite number is an Error.
@@ -37,21 +28,18 @@ struct SlopeFactors {
 };
 SlopeFactors SlopeFactorsOf(const ParaboloidCoefficients& p, int n, double scanSize);
 
-// flattened(x, y) = SlopeCosine(x, y) * (data(x, y) - model(x, y)) with
-// SlopeCosine = 1 / sqrt(((x - X0)*gx)^2 + ((y - Y0)*gy)^2 + 1): the height
-// above the surface along the vertical, tilted onto the surface's normal.
-// `flattened` is reset to the data's size.
-void CorrectForSlope(const HeightMatrix& data, const HeightMatrix& model,
-                     const ParaboloidCoefficients& p, SlopeFactors g, HeightMatrix& flattened);
-
-// The whole flattening after the fit: builds the model, lowers it by
-// MinResidual until no residual is negative (never raising it), and writes
-// the slope-corrected heights into `flattened`. Returns FindExtremes of
-// `flattened`. Passes are merged (each lowering is applied in the pass that
-// measures the next residual, and the correction is done alongside), but the
-// model is stored and lowered step by step, so every value is bit for bit
-// what the separate steps above give. `model` and `flattened` are caller
-// buffers, reset to the data's size.
+// The whole flattening after the fit. The model is
+//   model(x, y) = A*(x - X0)^2 + B*(y - Y0)^2 (without C),
+// lowered by r = min over (x, y) of tilted(x, y) - model(x, y), starting from
+// 10000, while r < 0 (never raised); then
+//   flattened(x, y) = SlopeCosine(x, y) * (tilted(x, y) - model(x, y)),
+//   SlopeCosine = 1 / sqrt(((x - X0)*gx)^2 + ((y - Y0)*gy)^2 + 1):
+// the height above the surface along the vertical, tilted onto the surface's
+// normal. Returns FindExtremes of `flattened`. The passes are merged (each
+// lowering is applied in the pass that measures the next residual, and the
+// correction is done alongside), but the model is stored and lowered one
+// addition at a time, so every value is bit for bit what the separate passes
+// give. `model` and `flattened` are caller buffers, reset to the data's size.
 Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficients& p,
                          double scanSize, HeightMatrix& model, HeightMatrix& flattened);
 

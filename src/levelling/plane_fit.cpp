@@ -2,12 +2,12 @@
 
 #include <cassert>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "levelling/column_weights.h"
 #include "levelling/double_pair.h"
 
 namespace tower {
@@ -15,39 +15,6 @@ namespace tower {
 namespace {
 
 using Pair = DoublePair;
-
-// Sums over one column's weights, y in [yFirst, yLast]: weight, y*weight and
-// y*y*weight, whole numbers. Masks repeat the same column many times, so
-// they are worked out once per distinct column.
-struct ColumnWeights {
-    int64_t w = 0, wy = 0, wyy = 0;
-    bool allZero = true;  // the column adds nothing
-    bool allUnit = true;  // every weight is 1
-};
-
-ColumnWeights WeightsOfColumn(const int16_t* w, int yFirst, int yLast) {
-    ColumnWeights c;
-    for (int y = yFirst; y <= yLast; ++y) {
-        const int64_t wy = w[y];
-        c.w += wy;
-        c.wy += wy * y;
-        c.wyy += wy * y * y;
-        c.allZero = c.allZero && wy == 0;
-        c.allUnit = c.allUnit && wy == 1;
-    }
-    return c;
-}
-
-ColumnWeights UnitWeights(int yFirst, int yLast) {
-    ColumnWeights c;
-    for (int64_t y = yFirst; y <= yLast; ++y) {
-        c.w += 1;
-        c.wy += y;
-        c.wyy += y * y;
-        c.allZero = false;
-    }
-    return c;
-}
 
 // The nine weighted sums of the normal equations, from the points in grid
 // order (x outer, y inner).
@@ -58,7 +25,7 @@ ColumnWeights UnitWeights(int yFirst, int yLast) {
 // double sum would be exact too, so the result is the same to the last bit,
 // and the point loop is left with the three height sums alone.
 struct PlaneSums {
-    int64_t sw = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    WeightMoments weights;
     double sz = 0, sxz = 0, syz = 0;
 
     // (1, y) for every row of the grid.
@@ -69,17 +36,14 @@ struct PlaneSums {
     }
 
     // Column x: heights z(y) for y in [yFirst, yLast], weights w(y) (null
-    // when every weight is 1) with their sums c.
+    // when every weight is 1) with their sums c. Adds
+    //   Sw += w, Sx += x*w, Sy += y*w, Sxx += x*x*w, Syy += y*y*w, Sxy += x*y*w
+    // (from c, whole numbers) and, point by point in order,
+    //   Sz += z*w, Sxz += (x*z)*w, Syz += (y*z)*w.
     void addColumn(int x, const double* z, int yFirst, int yLast, const ColumnWeights& c,
                    const int16_t* w) {
         if (c.allZero) return;  // adds exact zeros for finite heights
-        const int64_t xi = x;
-        sw += c.w;
-        sx += xi * c.w;
-        sy += c.wy;
-        sxx += xi * xi * c.w;
-        syy += c.wyy;
-        sxy += xi * c.wy;
+        weights.addColumn(x, c);
         const double xd = x;
         // Local copies keep the running sums in registers (a store to a
         // member might alias the heights).
@@ -121,12 +85,12 @@ struct PlaneSums {
 PlaneCoefficients SolvePlane(const PlaneSums& sums, std::string_view what) {
     struct {
         double sw, sx, sy, sxx, syy, sxy, sz, sxz, syz;
-    } const s{static_cast<double>(sums.sw),
-              static_cast<double>(sums.sx),
-              static_cast<double>(sums.sy),
-              static_cast<double>(sums.sxx),
-              static_cast<double>(sums.syy),
-              static_cast<double>(sums.sxy),
+    } const s{static_cast<double>(sums.weights.w),
+              static_cast<double>(sums.weights.x),
+              static_cast<double>(sums.weights.y),
+              static_cast<double>(sums.weights.xx),
+              static_cast<double>(sums.weights.yy),
+              static_cast<double>(sums.weights.xy),
               sums.sz,
               sums.sxz,
               sums.syz};
@@ -161,15 +125,9 @@ PlaneCoefficients FitPlane(const HeightMatrix& heights, const WeightMatrix& weig
                     std::to_string(weights.size()) + " points wide, the grid " + std::to_string(n));
     }
     PlaneSums s(n);
-    ColumnWeights c;
-    const int16_t* previous = nullptr;
+    MaskColumnWeights columns(weights);
     for (int x = 0; x < n; ++x) {
-        const int16_t* w = weights.column(x).data();
-        if (previous == nullptr || std::memcmp(w, previous, sizeof(int16_t) * n) != 0) {
-            c = WeightsOfColumn(w, 0, n - 1);
-        }
-        previous = w;
-        s.addColumn(x, heights.column(x).data(), 0, n - 1, c, w);
+        s.addColumn(x, heights.column(x).data(), 0, n - 1, columns.of(x), weights.column(x).data());
     }
     return SolvePlane(s, what);
 }

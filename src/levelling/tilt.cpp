@@ -5,24 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
-#include "core/number_text.h"
 #include "core/vectorize.h"
 #include "levelling/extremes_tracker.h"
+#include "levelling/scan_size.h"
 
 namespace tower {
-
-namespace {
-
-// Used as a divisor, so zero, negative or non-finite values would make the
-// angles meaningless.
-void RequireScanSize(double scanSize) {
-    if (!(std::isfinite(scanSize) && scanSize > 0)) {
-        throw Error("The scan size " + NumberText(scanSize) + " is not a positive number");
-    }
-}
-
-}  // namespace
 
 double ArcCos(double p) {
     return std::atan(-p / std::sqrt(-p * p + 1)) + 2 * std::atan(1.0);
@@ -49,6 +36,7 @@ Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane
     for (int y = 0; y < n; ++y) p2y[y] = plane.p2 * y;
     const double p0 = plane.p0;
     ExtremesTracker extremes;
+    // tilted(x, y) = ((P1*x + P2*y) + z(x, y)) - P0, and the extremes of tilted.
     for (int x = 0; x < n; ++x) {
         const double* z = image.column(x).data();
         double* t = tilted.column(x).data();

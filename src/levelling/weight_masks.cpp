@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 
-
 namespace tower {
 
 double LineRowFromCanvas(double startY, int n, double drawableHeight) {
@@ -14,7 +13,8 @@ double LineRowFromCanvas(double startY, int n, double drawableHeight) {
 void BuildLineWeight(const LineRows& rows, int n, WeightMatrix& weight) {
     weight.resizeForOverwrite(n);
     if (n == 0) return;
-    // The mask does not depend on x: build column 0, copy it to the others.
+    // w(x, y) = 1 where L1 < y < L2 or L3 < y < L4, else 0. The mask does not
+    // depend on x: build column 0, copy it to the others.
     auto first = weight.column(0);
     for (int y = 0; y < n; ++y) {
         const bool inBand = (rows[0] < y && y < rows[1]) || (rows[2] < y && y < rows[3]);

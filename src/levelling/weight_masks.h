@@ -1,14 +1,10 @@
 #pragma once
 
-#include <array>
-
 #include "core/grid.h"
+#include "core/line_rows.h"
 #include "core/selection_rectangle.h"
 
 namespace tower {
-
-// The four reference lines L1..L4 in grid rows (not rounded).
-using LineRows = std::array<double, 4>;
 
 // The grid row of a line placed at canvas height `startY` on a canvas whose
 // drawable height is `drawableHeight` pixels: (startY * n) / drawableHeight.

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/rounding.h"
-#include "measure/rectangle_indices.h"
+#include "measure/rectangle_on_grid.h"
 
 namespace tower {
 

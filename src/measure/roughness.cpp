@@ -4,22 +4,23 @@
 #include <string>
 
 #include "core/error.h"
-#include "measure/rectangle_indices.h"
+#include "measure/rectangle_on_grid.h"
 
 namespace tower {
 
 double RmsRoughness(const HeightMatrix& flattened, const SelectionRectangle& corners) {
-    const RectangleIndices r = IndicesOf(corners);
-    const bool empty = !(r.x0 <= r.x1 && r.y0 <= r.y1);
-    if (empty || (r.x0 == r.x1 && r.y0 == r.y1)) {
+    const CornerPair r = IndicesOf(corners);
+    const bool empty = !(r.xa <= r.xb && r.ya <= r.yb);
+    if (empty || (r.xa == r.xb && r.ya == r.yb)) {
         throw Error("The roughness area " + RectangleText(corners) + " holds " +
                     (empty ? "no grid point" : "one grid point") +
                     ": the RMS roughness needs at least two");
     }
-    RequireOnGrid(r.x0, r.x1, r.y0, r.y1, flattened.size(), "The roughness area", corners);
-    const int x0 = static_cast<int>(r.x0), x1 = static_cast<int>(r.x1);
-    const int y0 = static_cast<int>(r.y0), y1 = static_cast<int>(r.y1);
+    RequireOnGrid(r.xa, r.xb, r.ya, r.yb, flattened.size(), "The roughness area", corners);
+    const int x0 = static_cast<int>(r.xa), x1 = static_cast<int>(r.xb);
+    const int y0 = static_cast<int>(r.ya), y1 = static_cast<int>(r.yb);
 
+    // mean = sum f / count; RMS = sqrt(sum (f - mean)^2 / (count - 1)).
     double sum = 0;
     long long count = 0;
     for (int x = x0; x <= x1; ++x) {

@@ -7,7 +7,7 @@
 #include "core/error.h"
 #include "core/rounding.h"
 #include "levelling/plane_fit.h"
-#include "measure/rectangle_indices.h"
+#include "measure/rectangle_on_grid.h"
 
 namespace tower {
 
@@ -19,14 +19,14 @@ TowerHeightValues TowerHeights(const HeightMatrix& flattened, const PlaneMatrix&
         throw Error("The base plane or the low-area weight does not match the " +
                     std::to_string(n) + " x " + std::to_string(n) + " image");
     }
-    const RectangleIndices r = IndicesOf(corners);
-    if (!(r.x0 <= r.x1 && r.y0 <= r.y1)) {
+    const CornerPair r = IndicesOf(corners);
+    if (!(r.xa <= r.xb && r.ya <= r.yb)) {
         throw Error("The second tower rectangle " + RectangleText(corners) +
                     " holds no grid point: the average heights cannot be computed");
     }
-    RequireOnGrid(r.x0, r.x1, r.y0, r.y1, n, "The second tower rectangle", corners);
-    const int x0 = static_cast<int>(r.x0), x1 = static_cast<int>(r.x1);
-    const int y0 = static_cast<int>(r.y0), y1 = static_cast<int>(r.y1);
+    RequireOnGrid(r.xa, r.xb, r.ya, r.yb, n, "The second tower rectangle", corners);
+    const int x0 = static_cast<int>(r.xa), x1 = static_cast<int>(r.xb);
+    const int y0 = static_cast<int>(r.ya), y1 = static_cast<int>(r.yb);
 
     // Top plane over x0 < x <= x1, y0 < y <= y1: the lower edges are left out.
     const PlaneCoefficients top =
@@ -37,6 +37,8 @@ TowerHeightValues TowerHeights(const HeightMatrix& flattened, const PlaneMatrix&
     std::vector<double> topRows(static_cast<std::size_t>(rows));
     for (int y = y0; y <= y1; ++y) topRows[y - y0] = top.p2 * static_cast<double>(y);
 
+    // aboveBase = (sum over the points of (top(x, y) + sum) - base(x, y)) / count,
+    // the running sum written as it is kept.
     double sum = 0;
     long long count = 0;
     for (int x = x0; x <= x1; ++x) {
@@ -58,7 +60,9 @@ TowerHeightValues TowerHeights(const HeightMatrix& flattened, const PlaneMatrix&
     for (int y = y0; y <= y1; ++y) {
         bottomRows[y - y0] = static_cast<double>(b2) * static_cast<double>(y);
     }
-    // Top minus bottom for one column, then summed in order.
+    // aboveBottom = (sum over the points of top(x, y) - bottom(x, y)) / count,
+    // bottom(x, y) = (B0 - B1*x) - round(B2)*y. Top minus bottom for one
+    // column, then summed in order.
     std::vector<double> difference(static_cast<std::size_t>(rows));
     sum = 0;
     for (int x = x0; x <= x1; ++x) {

@@ -3,22 +3,24 @@
 #include <cassert>
 #include <cmath>
 
-#include "measure/rectangle_indices.h"
+#include "measure/rectangle_on_grid.h"
 
 namespace tower {
 
 double TowerVolume(const HeightMatrix& flattened, const PlaneMatrix& basePlane,
                    const SelectionRectangle& corners, double pixelSize) {
     assert(flattened.size() == basePlane.size());
-    const RectangleIndices r = IndicesOf(corners);
+    const CornerPair r = IndicesOf(corners);
     // Cells x0 < x <= x1, y0 < y <= y1; none when the rectangle was dragged
     // left or up (or has zero width), and then nothing is read.
-    if (!(r.x0 + 1 <= r.x1 && r.y0 + 1 <= r.y1)) return 0;
-    RequireOnGrid(r.x0, r.x1, r.y0, r.y1, flattened.size(), "The tower rectangle", corners);
+    if (!(r.xa + 1 <= r.xb && r.ya + 1 <= r.yb)) return 0;
+    RequireOnGrid(r.xa, r.xb, r.ya, r.yb, flattened.size(), "The tower rectangle", corners);
 
     const double cellArea = std::pow(pixelSize, 2);
-    const int x0 = static_cast<int>(r.x0), x1 = static_cast<int>(r.x1);
-    const int y0 = static_cast<int>(r.y0), y1 = static_cast<int>(r.y1);
+    const int x0 = static_cast<int>(r.xa), x1 = static_cast<int>(r.xb);
+    const int y0 = static_cast<int>(r.ya), y1 = static_cast<int>(r.yb);
+    // volume = sum over the cells of max(0, s^2 * (((a(x-1, y-1) + a(x, y-1)) +
+    // a(x-1, y)) + a(x, y)) / 4), a = flattened - basePlane, x outer, y inner.
     auto above = [&](int x, int y) { return flattened(x, y) - basePlane(x, y); };
     double volume = 0;
     for (int x = x0 + 1; x <= x1; ++x) {

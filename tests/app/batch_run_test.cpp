@@ -79,7 +79,6 @@ TEST_F(BatchRunTest, OneAnalysedImageFollowsTheSequenceAndWritesItsRow) {
     EXPECT_EQ(host.labelOf(LabelId::LoopIndictor).text, "0");
     EXPECT_EQ(host.labelOf(LabelId::LastImageAnalyzed).text, "0");
     EXPECT_EQ(state.selection.CornerChoice, "Top Right");
-    EXPECT_EQ(state.Resolution, kN);
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(host.overlaySet().overlay(i).visible);  // reset
     EXPECT_FALSE(run.running());
 }

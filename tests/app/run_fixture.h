@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "app/batch_run.h"
 #include "fake_host.h"
 #include "io/results_file.h"
-#include "io/sample_series.h"
+#include "support/temp_folder.h"
+#include "testdata/sample_series.h"
 
 namespace tower::testing {
 
@@ -22,11 +22,6 @@ public:
     static constexpr int kN = 64;
 
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tower_run_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
         SampleSeriesOptions options;
         options.n = kN;
         options.count = 4;
@@ -37,7 +32,6 @@ public:
         WriteResultsHeader(state.ResultsFileName);
         host.settings.ImageResolution = "64";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // The gestures of one analysed image, in the order the run asks for them.
     void scriptLines() {
@@ -58,7 +52,7 @@ public:
         scriptTowerAndRoughness(index);
     }
 
-    std::string results() const { return slurp(state.ResultsFileName); }
+    std::string results() const { return ReadFile(state.ResultsFileName); }
     std::vector<std::string> resultRows() const {
         std::vector<std::string> rows;
         std::istringstream in(results());
@@ -66,12 +60,6 @@ public:
         std::getline(in, line);  // header
         while (std::getline(in, line)) rows.push_back(line);
         return rows;
-    }
-    static std::string slurp(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
     std::vector<std::string> captions() const {
         std::vector<std::string> out;
@@ -83,7 +71,8 @@ public:
         return static_cast<int>(std::count(host.log.begin(), host.log.end(), entry));
     }
 
-    std::filesystem::path dir_;
+    TempFolder folder_;
+    std::filesystem::path dir_ = folder_.path();
     MainWindowState state;
     FakeHost host{state, kN + 1};
 };

@@ -6,30 +6,24 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "io/sample_series.h"
-#include "io/test_files.h"
+#include "support/temp_folder.h"
+#include "testdata/sample_series.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using tower::test_files::ReadText;
+using tower::testing::ReadFile;
 
 class TowerBatch : public ::testing::Test {
 protected:
     void SetUp() override {
-        // One folder per test: ctest runs them side by side.
-        work_ = fs::temp_directory_path() /
-                ("tower_batch_cli_" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(work_);
         fs::create_directories(work_ / "series");
         tower::WriteSampleSeries((work_ / "series").string(), "img", ".dat",
                                  tower::SampleSeriesOptions{});
         fs::copy_file(fs::path(TOWER_SOURCE_DIR) / "samples/sample-session.json",
                       work_ / "session.json");
     }
-    void TearDown() override { fs::remove_all(work_); }
 
     // Runs tower-batch with `args`; returns its exit status.
     int run(const std::string& args) {
@@ -39,15 +33,16 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string out() const { return ReadText(work_ / "out"); }
-    std::string err() const { return ReadText(work_ / "err"); }
+    std::string out() const { return ReadFile(work_ / "out"); }
+    std::string err() const { return ReadFile(work_ / "err"); }
 
-    fs::path work_;
+    tower::testing::TempFolder folder_;
+    fs::path work_ = folder_.path();
 };
 
 TEST_F(TowerBatch, ReplaysTheSampleAndPrintsItsTable) {
     EXPECT_EQ(run((work_ / "session.json").string() + " --print"), 0) << err();
-    const std::string results = ReadText(work_ / "results.dat");
+    const std::string results = ReadFile(work_ / "results.dat");
     EXPECT_EQ(out(), results);
     EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 4);  // header and 3 rows
     EXPECT_TRUE(err().empty());
@@ -60,7 +55,7 @@ TEST_F(TowerBatch, FailureIsOneLineNamingTheImageAndRowsStay) {
     const std::string message = err();
     EXPECT_TRUE(message.starts_with("tower-batch: Image 2: ")) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    const std::string results = ReadText(work_ / "r.dat");
+    const std::string results = ReadFile(work_ / "r.dat");
     EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3);  // header and 2 rows
 }
 
@@ -80,13 +75,13 @@ TEST_F(TowerBatch, UsageErrorsAndHelp) {
 
 // A copy of the sample session beside it, with its own input and results.
 void WriteSession(const fs::path& path, const std::string& input, const std::string& results) {
-    std::string text = ReadText(fs::path(TOWER_SOURCE_DIR) / "samples/sample-session.json");
+    std::string text = ReadFile(fs::path(TOWER_SOURCE_DIR) / "samples/sample-session.json");
     auto replace = [&](const std::string& from, const std::string& to) {
         text.replace(text.find(from), from.size(), to);
     };
     replace("\"series/img000.dat\"", "\"" + input + "\"");
     replace("\"results.dat\"", "\"" + results + "\"");
-    tower::test_files::WriteText(path.string(), text);
+    tower::testing::WriteFile(path.string(), text);
 }
 
 long Lines(const std::string& text) {
@@ -95,7 +90,7 @@ long Lines(const std::string& text) {
 
 TEST_F(TowerBatch, SessionsSideBySideGiveTheRowsOfOneByOneAndOneLineEach) {
     ASSERT_EQ(run((work_ / "session.json").string()), 0) << err();
-    const std::string alone = ReadText(work_ / "results.dat");
+    const std::string alone = ReadFile(work_ / "results.dat");
     WriteSession(work_ / "a.json", "series/img000.dat", "a.dat");
     WriteSession(work_ / "gone.json", "nowhere/img000.dat", "gone.dat");
     WriteSession(work_ / "b.json", "series/img000.dat", "b.dat");
@@ -103,8 +98,8 @@ TEST_F(TowerBatch, SessionsSideBySideGiveTheRowsOfOneByOneAndOneLineEach) {
     EXPECT_EQ(run("-j 2 " + (work_ / "a.json").string() + " " + (work_ / "gone.json").string() +
                   " " + (work_ / "b.json").string()),
               1);
-    EXPECT_EQ(ReadText(work_ / "a.dat"), alone);
-    EXPECT_EQ(ReadText(work_ / "b.dat"), alone);
+    EXPECT_EQ(ReadFile(work_ / "a.dat"), alone);
+    EXPECT_EQ(ReadFile(work_ / "b.dat"), alone);
     const std::string lines = out();
     EXPECT_EQ(Lines(lines), 2) << lines;
     EXPECT_NE(lines.find((work_ / "a.json").string() + ": 3 rows written to " +
@@ -117,7 +112,7 @@ TEST_F(TowerBatch, SessionsSideBySideGiveTheRowsOfOneByOneAndOneLineEach) {
 }
 
 TEST_F(TowerBatch, SessionsNamingTheSameResultsFileAreRefusedBeforeEitherStarts) {
-    tower::test_files::WriteText((work_ / "a.dat").string(), "kept\n");
+    tower::testing::WriteFile((work_ / "a.dat").string(), "kept\n");
     WriteSession(work_ / "a.json", "series/img000.dat", "a.dat");
     WriteSession(work_ / "again.json", "series/img000.dat", "./series/../a.dat");
     WriteSession(work_ / "b.json", "series/img000.dat", "b.dat");
@@ -125,8 +120,8 @@ TEST_F(TowerBatch, SessionsNamingTheSameResultsFileAreRefusedBeforeEitherStarts)
     EXPECT_EQ(run((work_ / "a.json").string() + " " + (work_ / "b.json").string() + " " +
                   (work_ / "again.json").string()),
               1);
-    EXPECT_EQ(ReadText(work_ / "a.dat"), "kept\n");
-    EXPECT_EQ(Lines(ReadText(work_ / "b.dat")), 4);
+    EXPECT_EQ(ReadFile(work_ / "a.dat"), "kept\n");
+    EXPECT_EQ(Lines(ReadFile(work_ / "b.dat")), 4);
     EXPECT_EQ(Lines(out()), 1) << out();
     EXPECT_EQ(Lines(err()), 2) << err();
     EXPECT_NE(err().find("a.json: not replayed: its results file"), std::string::npos) << err();

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "convert/convert_command.h"
-#include "convert/stp_writer.h"
 #include "core/error.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "testdata/stp_writer.h"
 
 namespace tower {
 namespace {

@@ -8,16 +8,16 @@
 #include "convert/automation.h"
 #include "convert/stand_in_scan_program.h"
 #include "convert/stp_file.h"
-#include "convert/stp_writer.h"
 #include "core/error.h"
 #include "io/image_reader.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "testdata/stp_writer.h"
 
 namespace tower {
 namespace {
 
 using testing::TempFolder;
-using testing::WriteBytes;
+using testing::WriteFile;
 
 // Exports `stpPath` with the stand-in and reads the export back.
 HeightMatrix ExportAndRead(const std::string& stpPath, int n, ImageInfo& info) {
@@ -149,7 +149,7 @@ TEST(StpExport, BadFilesAreRefusedWithTheirReason) {
     TempFolder dir;
     for (const auto& c : cases) {
         const std::string path = dir.file(std::string(c.name) + "000.STP");
-        WriteBytes(path, c.bytes);
+        WriteFile(path, c.bytes);
         StandInScanProgram program;
         try {
             program.LoadDataFile(path);

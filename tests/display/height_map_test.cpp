@@ -18,7 +18,6 @@ using testing::RecordingCanvas;
 using testing::RecordingEvents;
 using testing::RecordingLabel;
 
-constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kTop{251, 254, 254};
 
 struct Window {
@@ -103,7 +102,7 @@ TEST(PlotHeightMap, WeightMaskShowsOnesNearWhiteAndZerosBlack) {
 
 TEST(PlotHeightMap, FlatRangeDrawsBlackAndPaintsTheScaleOnce) {
     Window w;
-    PlaneMatrix flat(7, 3);
+    HeightMatrix flat(7, 3.0);
     PlotHeightMap(w.view, flat, 7, 3, 3);
     for (const auto& c : w.map.of(CanvasCall::Circle)) EXPECT_EQ(c.colour, kBlack);
     const auto rows = w.bar.of(CanvasCall::Line);

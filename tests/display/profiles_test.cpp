@@ -14,7 +14,6 @@ using testing::CanvasCall;
 using testing::RecordingCanvas;
 
 constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kRed{255, 0, 0};
 
 const ParaboloidCoefficients kBowl{.a = 0.001, .b = 0.002, .c = 7, .x0 = 100, .y0 = 50};
 

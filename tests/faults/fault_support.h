@@ -20,32 +20,9 @@
 #include <vector>
 
 #include "app/forwarding_host.h"
-#include "io/test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower::testing {
-
-// A fresh folder, removed with everything in it at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tower-faults-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A tmpfs of the given size ("4m", "64k") on a fresh folder, unmounted and
 // removed on destruction. Mounting needs privileges that a test machine may
@@ -108,23 +85,6 @@ private:
 
 #define TOWER_REQUIRE_MOUNT(mount) \
     if (!(mount).mounted()) GTEST_SKIP() << (mount).reason()
-
-inline std::string Slurp(const std::filesystem::path& path) {
-    return test_files::ReadText(path);
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Everything in the folder, sorted.
-inline std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The names in the folder that look like a writer's temporary.
 inline std::vector<std::string> Temporaries(const std::filesystem::path& folder) {

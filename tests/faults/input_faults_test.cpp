@@ -10,10 +10,10 @@
 #include "convert/convert_command.h"
 #include "convert/stand_in_scan_program.h"
 #include "convert/stp_file.h"
-#include "convert/stp_writer.h"
 #include "core/error.h"
 #include "fault_support.h"
 #include "io/session_file.h"
+#include "testdata/stp_writer.h"
 
 namespace tower {
 namespace {
@@ -22,15 +22,15 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using testing::FolderEntries;
 using ::testing::HasSubstr;
-using testing::ScratchFolder;
-using testing::Slurp;
-using testing::WriteBytes;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
 
 // Cut at every byte before its closing brace, a session is never taken for a
 // shorter one: each cut is an Error naming the file, and a replay, which
 // reads the session before it writes the results header, writes nothing.
 TEST(SessionFault, SessionCutAnywhereIsRefusedNamingTheFile) {
-    const std::string whole = Slurp(TOWER_SOURCE_DIR "/tests/replay/sample/session.json");
+    const std::string whole = ReadFile(TOWER_SOURCE_DIR "/tests/replay/sample/session.json");
     ASSERT_EQ(ParseSession(whole, "whole").images.size(), 3u);
     const std::size_t closing = whole.find_last_of('}');
     for (std::size_t cut = 0; cut <= closing; ++cut) {
@@ -43,9 +43,9 @@ TEST(SessionFault, SessionCutAnywhereIsRefusedNamingTheFile) {
         }
     }
 
-    const ScratchFolder folder;
+    const TempFolder folder;
     const std::string path = folder.file("session.json");
-    WriteBytes(path, whole.substr(0, whole.size() / 2));
+    WriteFile(path, whole.substr(0, whole.size() / 2));
     EXPECT_THAT([&] { ReadSession(path); },
                 ::testing::ThrowsMessage<Error>(HasSubstr(path + ": not valid JSON")));
     EXPECT_THAT(FolderEntries(folder.path()), ElementsAre("session.json"));
@@ -62,15 +62,15 @@ TEST(ConversionFault, TruncatedStpStopsTheSeriesKeepingEarlierExports) {
     } cases[] = {{"in the data", 0, "truncated"}, {"in the header", 60, "Data_section"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScratchFolder folder;
+        const TempFolder folder;
         for (const char* index : {"000", "001", "002"})
             WriteStpFile(folder.file(std::string("scan") + index + ".STP"),
                          SyntheticTowerScan(16, 3));
         const std::string cutFile = folder.file("scan001.STP");
-        const std::string bytes = Slurp(cutFile);
-        WriteBytes(cutFile, bytes.substr(0, c.keep ? c.keep : bytes.size() - 101));
+        const std::string bytes = ReadFile(cutFile);
+        WriteFile(cutFile, bytes.substr(0, c.keep ? c.keep : bytes.size() - 101));
         const std::string oldExport = "an export from an earlier conversion\r\n";
-        WriteBytes(folder.file("scan001.dat"), oldExport);
+        WriteFile(folder.file("scan001.dat"), oldExport);
 
         std::string expected000;
         StpImage image;
@@ -82,8 +82,8 @@ TEST(ConversionFault, TruncatedStpStopsTheSeriesKeepingEarlierExports) {
         std::ostringstream out, err;
         EXPECT_EQ(RunConvertCommand(args, out, err), 1);
         EXPECT_THAT(err.str(), AllOf(HasSubstr(cutFile + ": "), HasSubstr(c.reason)));
-        EXPECT_EQ(Slurp(folder.file("scan000.dat")), expected000);
-        EXPECT_EQ(Slurp(folder.file("scan001.dat")), oldExport);
+        EXPECT_EQ(ReadFile(folder.file("scan000.dat")), expected000);
+        EXPECT_EQ(ReadFile(folder.file("scan001.dat")), oldExport);
         EXPECT_THAT(
             FolderEntries(folder.path()),
             ElementsAre("scan000.STP", "scan000.dat", "scan001.STP", "scan001.dat", "scan002.STP"));

@@ -11,18 +11,18 @@
 #include "app/batch_run.h"
 #include "app/run_fixture.h"
 #include "convert/stp_file.h"
-#include "convert/stp_writer.h"
 #include "core/error.h"
 #include "fault_support.h"
 #include "io/image_reader.h"
 #include "io/session_file.h"
+#include "testdata/stp_writer.h"
 
 namespace tower {
 namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
-using testing::ScratchFolder;
+using testing::TempFolder;
 
 // Peak resident memory so far, in KiB.
 long PeakKiB() {
@@ -60,7 +60,8 @@ TEST_F(Limits, ResolutionAboveTheLimitIsRefusedNamingIt) {
 // A session's canvas becomes a picture of that size when a replay saves its
 // maps: a side beyond any map of a run is refused where the session is read.
 TEST(SessionLimits, CanvasLargerThanAnyMapIsRefused) {
-    const std::string whole = testing::Slurp(TOWER_SOURCE_DIR "/tests/replay/sample/session.json");
+    const std::string whole =
+        testing::ReadFile(TOWER_SOURCE_DIR "/tests/replay/sample/session.json");
     const std::string canvas = "\"canvas\": [257, 257]";
     ASSERT_NE(whole.find(canvas), std::string::npos);
     for (const char* side : {"16385", "1e12", "0"}) {
@@ -92,9 +93,9 @@ TEST(ReaderLimits, HugeLineFailsAtItsLineWithoutGrowingMemory) {
     const long before = PeakKiB();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScratchFolder folder;
+        const TempFolder folder;
         const std::string path = folder.file("img000.dat");
-        testing::WriteBytes(path, c.before);
+        testing::WriteFile(path, c.before);
         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.before.size()) + kHuge), 0);
         ReaderCarry carry;
         HeightMatrix heights;

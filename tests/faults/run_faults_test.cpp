@@ -16,8 +16,8 @@
 #include "fault_support.h"
 #include "io/levelled_file.h"
 #include "io/results_file.h"
-#include "io/sample_series.h"
 #include "io/session_file.h"
+#include "testdata/sample_series.h"
 
 namespace tower {
 namespace {
@@ -25,7 +25,7 @@ namespace {
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using testing::HookedHost;
-using testing::Slurp;
+using testing::ReadFile;
 using ::testing::StartsWith;
 using testing::Temporaries;
 using testing::TmpfsMount;
@@ -36,13 +36,13 @@ protected:
     void SetUp() override {
         RunFixture::SetUp();
         series_ = dir_;
-        image1_ = Slurp(series_ / "img001.dat");
+        image1_ = ReadFile(series_ / "img001.dat");
     }
 
     // Runs 0 to 1 from a fresh results file; `fault` runs just before image 1
     // is read, and `rowsBefore` holds the results file as it stood then.
     RunOutcome runWithFault(const std::function<void()>& fault) {
-        testing::WriteBytes(series_ / "img001.dat", image1_);
+        testing::WriteFile(series_ / "img001.dat", image1_);
         WriteResultsHeader(state.ResultsFileName);
         state.selection = {};
         host.gestures.clear();
@@ -54,7 +54,7 @@ protected:
         host.gestures.push_back(testing::Click(15, 45));  // the first click is refused
         HookedHost hooked(host);
         hooked.onCaption["Reading file number 001"] = [&] {
-            rowsBefore = Slurp(state.ResultsFileName);
+            rowsBefore = ReadFile(state.ResultsFileName);
             fault();
         };
         return BatchRun(hooked, state).run();
@@ -64,7 +64,7 @@ protected:
     void expectOnlyImageZeroKept(const RunOutcome& outcome, const std::string& file) {
         EXPECT_EQ(outcome.end, RunEnd::Failed);
         EXPECT_THAT(outcome.message, AllOf(StartsWith("Image 1: "), HasSubstr(file)));
-        EXPECT_EQ(Slurp(state.ResultsFileName), rowsBefore);
+        EXPECT_EQ(ReadFile(state.ResultsFileName), rowsBefore);
         EXPECT_EQ(resultRows().size(), 1u);
         EXPECT_EQ(ReadSession(SessionFileNameFor(state.ResultsFileName)).images.size(), 1u);
         EXPECT_THAT(Temporaries(series_), ::testing::IsEmpty());
@@ -103,8 +103,8 @@ TEST_F(RunFaults, DiskFullBetweenImages) {
     const std::string session = SessionFileNameFor(state.ResultsFileName);
     std::string tilted0Before, sessionBefore;
     const RunOutcome outcome = runWithFault([&] {
-        tilted0Before = Slurp(tilted0);
-        sessionBefore = Slurp(session);
+        tilted0Before = ReadFile(tilted0);
+        sessionBefore = ReadFile(session);
         mount.fill();
     });
 
@@ -113,21 +113,21 @@ TEST_F(RunFaults, DiskFullBetweenImages) {
     EXPECT_THAT(outcome.message, HasSubstr("No space left on device"));
     EXPECT_FALSE(std::filesystem::exists(tilted1));
     EXPECT_FALSE(tilted0Before.empty());
-    EXPECT_EQ(Slurp(tilted0), tilted0Before);
-    EXPECT_EQ(Slurp(session), sessionBefore);
+    EXPECT_EQ(ReadFile(tilted0), tilted0Before);
+    EXPECT_EQ(ReadFile(session), sessionBefore);
 }
 
 // The disk fills in the middle of a row: the part written is taken back, so
 // the file never ends in half a row. A file-size limit cuts the write short.
 TEST(ResultsRowFault, RowCutShortIsTakenBackWhole) {
-    const testing::ScratchFolder folder;
+    const testing::TempFolder folder;
     const std::string path = folder.file("results.dat");
     WriteResultsHeader(path);
     ResultsRow row;
     row.fileNumber = 0;
     row.volume = 1.25;
     AppendResultsRow(path, row);
-    const std::string before = Slurp(path);
+    const std::string before = ReadFile(path);
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -147,7 +147,7 @@ TEST(ResultsRowFault, RowCutShortIsTakenBackWhole) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the cut row was reported as written; 2: the "
                                          "message does not name the file";
-    EXPECT_EQ(Slurp(path), before);
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(RunFaults, ImageDeletedBetweenImages) {
@@ -173,7 +173,7 @@ TEST_F(RunFaults, ImageReplacedByGarbageBetweenImages) {
     const std::string image1 = (dir_ / "img001.dat").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const RunOutcome outcome = runWithFault([&] { testing::WriteBytes(image1, c.bytes); });
+        const RunOutcome outcome = runWithFault([&] { testing::WriteFile(image1, c.bytes); });
         expectOnlyImageZeroKept(outcome, image1 + c.where);
     }
 }
@@ -181,7 +181,7 @@ TEST_F(RunFaults, ImageReplacedByGarbageBetweenImages) {
 // The headless replay meets the same fault the same way: the image that
 // vanished while the one before it was measured ends the replay naming it.
 TEST(ReplayFault, ImageDeletedBetweenImagesOfAReplay) {
-    const testing::ScratchFolder folder;
+    const testing::TempFolder folder;
     std::filesystem::create_directory(folder.file("series"));
     WriteSampleSeries(folder.file("series"), "img", ".dat", SampleSeriesOptions{});
     const std::string sessionPath = folder.file("session.json");
@@ -194,13 +194,13 @@ TEST(ReplayFault, ImageDeletedBetweenImagesOfAReplay) {
     const ReplayResult replay = ReplaySession(ReadSession(sessionPath), sessionPath, std::nullopt,
                                               map, false, [&](double index) {
                                                   if (index != 0) return;
-                                                  rowsBefore = Slurp(results);
+                                                  rowsBefore = ReadFile(results);
                                                   std::filesystem::remove(image1);
                                               });
     EXPECT_EQ(replay.outcome.end, RunEnd::Failed);
     EXPECT_THAT(replay.outcome.message, AllOf(StartsWith("Image 1: "), HasSubstr(image1)));
     EXPECT_EQ(std::count(rowsBefore.begin(), rowsBefore.end(), '\n'), 2);  // header and image 0
-    EXPECT_EQ(Slurp(results), rowsBefore);
+    EXPECT_EQ(ReadFile(results), rowsBefore);
     EXPECT_THAT(testing::FolderEntries(folder.path()),
                 ::testing::ElementsAre("results.dat", "series", "session.json"));
 }

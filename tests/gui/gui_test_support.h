@@ -22,6 +22,7 @@
 
 #include "gui/file_dialogs.h"
 #include "gui/map_widget.h"
+#include "support/temp_folder.h"
 
 namespace tower::test {
 
@@ -97,13 +98,6 @@ private:
         return path;
     }
 };
-
-inline std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A modal box seen by the script.
 struct SeenBox {

@@ -21,8 +21,8 @@ namespace tower {
 namespace {
 
 using test::ChosenPaths;
-using test::ReadAll;
 using test::TestApp;
+using testing::ReadFile;
 
 template <class W>
 W* Child(QWidget& window, const char* name) {
@@ -207,13 +207,13 @@ TEST(MainWindow, SaveAsWritesTheHeaderAndACancelKeepsTheFirstFile) {
     chosen.save.push_back(QString::fromStdString(results.string()));
     saveAs->click();
     EXPECT_EQ(chosen.filters.back(), "Data File (*.dat);;All files (*)");
-    EXPECT_EQ(ReadAll(results), std::string(kResultsHeader) + "\r\n");
+    EXPECT_EQ(ReadFile(results), std::string(kResultsHeader) + "\r\n");
     EXPECT_EQ(output->text().toStdString(), results.string());
     EXPECT_EQ(window.state().ResultsFileName, results.string());
 
     std::ofstream(results, std::ios::app) << "row\r\n";
     saveAs->click();  // cancelled
-    EXPECT_EQ(ReadAll(results), std::string(kResultsHeader) + "\r\nrow\r\n");
+    EXPECT_EQ(ReadFile(results), std::string(kResultsHeader) + "\r\nrow\r\n");
     EXPECT_EQ(window.state().ResultsFileName, results.string());
 
     // A file that cannot be created: a message naming it, nothing changes.

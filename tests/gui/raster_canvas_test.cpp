@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "core/error.h"
-#include "io/test_files.h"
 #include "raster/png_file.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
@@ -51,7 +51,7 @@ void ExpectSameImage(const QImage& a, const QImage& b, const char* what) {
 }
 
 TEST(RasterCanvas, HeadlessPictureHasThePixelsOfTheWindowsCanvas) {
-    const test_files::TempDir dir;
+    const testing::TempFolder dir;
     RasterCanvas window(257, 257);
     PixelCanvas headless(257, 257);
     DrawScene(window);

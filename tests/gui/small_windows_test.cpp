@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "convert/stp_writer.h"
 #include "gui/canvas_widget.h"
 #include "gui/conversion_window.h"
 #include "gui/corner_window.h"
 #include "gui/map_widget.h"
 #include "gui_test_support.h"
+#include "testdata/stp_writer.h"
 
 namespace tower {
 namespace {

@@ -18,8 +18,8 @@
 #include "gui/main_window.h"
 #include "gui_test_support.h"
 #include "io/results_file.h"
-#include "io/sample_series.h"
 #include "io/session_file.h"
+#include "testdata/sample_series.h"
 
 namespace tower {
 namespace {
@@ -69,7 +69,7 @@ struct Bench {
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> lines;
-        std::istringstream text(test::ReadAll(results));
+        std::istringstream text(testing::ReadFile(results));
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
@@ -145,7 +145,7 @@ std::vector<std::string> ReplayRows(const std::filesystem::path& sessionPath,
     const RunOutcome outcome = run.run();
     EXPECT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
     std::vector<std::string> lines;
-    std::istringstream text(test::ReadAll(results));
+    std::istringstream text(testing::ReadFile(results));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
 }

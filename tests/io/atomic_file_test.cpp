@@ -6,21 +6,22 @@
 #include <unistd.h>
 
 #include "core/error.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
 
-using test_files::ReadText;
-using test_files::TempDir;
-using test_files::WriteText;
 using ::testing::ElementsAre;
+using testing::FolderEntries;
 using ::testing::HasSubstr;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
 
 TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("out.txt");
-    WriteText(path, "old content that is longer");
+    WriteFile(path, "old content that is longer");
     // More than one buffer's worth, in pieces of mixed size.
     std::string expected;
     WriteFileAtomically(path, [&expected](FileWriter& out) {
@@ -33,26 +34,26 @@ TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary) {
         out.write(big);
         expected += big;
     });
-    EXPECT_EQ(ReadText(path), expected);
-    EXPECT_THAT(dir.entries(), ElementsAre("out.txt"));
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_THAT(FolderEntries(dir.path()), ElementsAre("out.txt"));
 }
 
 TEST(AtomicFile, FailureInsideTheWriterKeepsTheOldFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("out.txt");
-    WriteText(path, "old");
+    WriteFile(path, "old");
     EXPECT_THROW(WriteFileAtomically(path,
                                      [](FileWriter& out) {
                                          out.write("new");
                                          throw Error("stopped half way");
                                      }),
                  Error);
-    EXPECT_EQ(ReadText(path), "old");
-    EXPECT_THAT(dir.entries(), ElementsAre("out.txt"));
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_THAT(FolderEntries(dir.path()), ElementsAre("out.txt"));
 }
 
 TEST(AtomicFile, MissingFolderIsAnErrorNamingThePath) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("no-such-folder/out.txt");
     try {
         WriteFileAtomically(path, [](FileWriter& out) { out.write("x"); });
@@ -61,7 +62,7 @@ TEST(AtomicFile, MissingFolderIsAnErrorNamingThePath) {
         EXPECT_THAT(e.what(), HasSubstr(path));
         EXPECT_THAT(e.what(), HasSubstr("No such file or directory"));
     }
-    EXPECT_TRUE(dir.entries().empty());
+    EXPECT_TRUE(FolderEntries(dir.path()).empty());
 }
 
 TEST(AtomicFile, FullDiskIsReported) {

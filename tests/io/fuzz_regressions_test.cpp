@@ -7,7 +7,7 @@
 
 #include "core/error.h"
 #include "io/session_file.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
@@ -20,7 +20,7 @@ TEST(FuzzRegressions, SessionInputsGiveErrorsNamingTheFile) {
         ++seen;
         const std::string name = entry.path().filename().string();
         try {
-            ParseSession(test_files::ReadText(entry.path()), name);
+            ParseSession(testing::ReadFile(entry.path()), name);
             // Accepting is fine too, as long as nothing but Error escapes.
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();

@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "core/error.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
 
-using test_files::TempDir;
-using test_files::WriteText;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
+using testing::TempFolder;
+using testing::WriteFile;
 
 // A header whose every line carries its own line number as a value, so that
 // reading a value from the wrong line shows. The three value lines carry the
@@ -51,9 +51,9 @@ struct Read {
 };
 
 Read ReadText(const std::string& text, int n, HeaderLayout layout = HeaderLayout::PicoScan419) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("img000.dat");
-    WriteText(path, text);
+    WriteFile(path, text);
     Read r{};
     ReaderCarry carry;
     r.info = ReadImage(path, n, layout, carry, r.heights);
@@ -119,11 +119,11 @@ TEST(ImageReader, CommaSeparatesItemsThatEachTakeOneLineOfTheDataSection) {
 }
 
 TEST(ImageReader, ShortFileLeavesZerosAndFreshGridEachTime) {
-    TempDir dir;
+    TempFolder dir;
     const std::string full = dir.file("full.dat");
     const std::string part = dir.file("part.dat");
-    WriteText(full, Join(Plus(Header(HeaderLayout::PicoScan419), {"9", "9", "9", "9"})));
-    WriteText(part, Join(Plus(Header(HeaderLayout::PicoScan419), {"5"})));
+    WriteFile(full, Join(Plus(Header(HeaderLayout::PicoScan419), {"9", "9", "9", "9"})));
+    WriteFile(part, Join(Plus(Header(HeaderLayout::PicoScan419), {"5"})));
     ReaderCarry carry;
     HeightMatrix heights;
     ReadImage(full, 2, HeaderLayout::PicoScan419, carry, heights);
@@ -157,14 +157,14 @@ TEST(ImageReader, ExtremesStartAtZeroAndOneHundredMillion) {
 }
 
 TEST(ImageReader, HeaderValuesCarryOverToFilesThatLackTheirLines) {
-    TempDir dir;
+    TempFolder dir;
     const std::string first = dir.file("a.dat");
     const std::string second = dir.file("b.dat");
-    WriteText(first, Join(Plus(Header(HeaderLayout::PicoScan419, 256, 2, 8000), {"64"})));
+    WriteFile(first, Join(Plus(Header(HeaderLayout::PicoScan419, 256, 2, 8000), {"64"})));
     // Ends at line 90: new height factor 1 and scan size, no height factor 2 line.
     std::vector<std::string> lines = Header(HeaderLayout::PicoScan419, 512, 99, 4000);
     lines.resize(90);
-    WriteText(second, Join(lines));
+    WriteFile(second, Join(lines));
 
     ReaderCarry carry;
     HeightMatrix heights;
@@ -225,9 +225,9 @@ TEST(ImageReader, ErrorsNameTheFileAndLine) {
         {Join(Plus(header, {"1", std::string(5000, '1')})), 2, "line 202"},
     };
     for (const Case& c : cases) {
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.file("img007.dat");
-        WriteText(path, c.text);
+        WriteFile(path, c.text);
         ReaderCarry carry;
         HeightMatrix heights;
         try {
@@ -240,9 +240,9 @@ TEST(ImageReader, ErrorsNameTheFileAndLine) {
 }
 
 TEST(ImageReader, RefusesMissingFilesAndBadResolutionBeforeTouchingTheGrid) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("img000.dat");
-    WriteText(path, Join(Header(HeaderLayout::PicoScan419)));
+    WriteFile(path, Join(Header(HeaderLayout::PicoScan419)));
     for (const int n : {0, -1, kMaxImageResolution + 1, 1 << 16}) {
         ReaderCarry carry;
         HeightMatrix heights(1, 42.0);

@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
 
-using test_files::ReadText;
-using test_files::TempDir;
-using test_files::WriteText;
+using testing::FolderEntries;
 using ::testing::HasSubstr;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
 
 TEST(LevelledFile, NamesDifferOnlyInTheWord) {
     EXPECT_EQ(LevelledFileName("/d/scan", kTiltedWord, 5, ".dat"), "/d/scanTilted005.dat");
@@ -22,13 +23,13 @@ TEST(LevelledFile, NamesDifferOnlyInTheWord) {
 }
 
 TEST(LevelledFile, OneLinePerFirstIndexReplacingTheOldFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("scanTilted000.dat");
-    WriteText(path, std::string(1000, 'x'));
+    WriteFile(path, std::string(1000, 'x'));
 
     HeightMatrix one(1, 3.0);
     WriteLevelledFile(path, one);
-    EXPECT_EQ(ReadText(path), "3\r\n");
+    EXPECT_EQ(ReadFile(path), "3\r\n");
 
     HeightMatrix m(3);
     m(0, 0) = -2;
@@ -38,12 +39,12 @@ TEST(LevelledFile, OneLinePerFirstIndexReplacingTheOldFile) {
     m(1, 1) = 1.5E+20;
     m(2, 2) = 123456.789;
     WriteLevelledFile(path, m);
-    EXPECT_EQ(ReadText(path), "-2,3,0.5\r\n-0.25,1.5E+20,0\r\n0,0,123456.789\r\n");
-    EXPECT_EQ(dir.entries().size(), 1u);
+    EXPECT_EQ(ReadFile(path), "-2,3,0.5\r\n-0.25,1.5E+20,0\r\n0,0,123456.789\r\n");
+    EXPECT_EQ(FolderEntries(dir.path()).size(), 1u);
 }
 
 TEST(LevelledFile, UnwritablePathIsAnErrorNamingIt) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("gone/scanFlatten000.dat");
     EXPECT_THAT([&] { WriteLevelledFile(path, HeightMatrix(2)); },
                 ::testing::ThrowsMessage<Error>(HasSubstr(path)));

@@ -9,15 +9,15 @@
 #include <limits>
 
 #include "core/error.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
 
-using test_files::ReadText;
-using test_files::TempDir;
-using test_files::WriteText;
 using ::testing::HasSubstr;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
 
 TEST(ResultsFile, HeaderLineIs212Characters) {
     EXPECT_EQ(kResultsHeader.size(), 212u);
@@ -26,28 +26,28 @@ TEST(ResultsFile, HeaderLineIs212Characters) {
 }
 
 TEST(ResultsFile, SaveAsEmptiesAnExistingFileToTheHeader) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("results.dat");
-    WriteText(path, "old header\r\n 1 , 2 ,\r\n");
+    WriteFile(path, "old header\r\n 1 , 2 ,\r\n");
     WriteResultsHeader(path);
-    EXPECT_EQ(ReadText(path), std::string(kResultsHeader) + "\r\n");
+    EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
 }
 
 TEST(ResultsFile, RowsAreAppendedAndAMissingFileIsCreatedWithoutHeader) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("results.dat");
     ResultsRow row;
     row.fileNumber = 12;
     AppendResultsRow(path, row);
     row.fileNumber = 13;
     AppendResultsRow(path, row);
-    EXPECT_EQ(ReadText(path), " 12 ,," + std::string(8, ' ') + ",,,,,,,," + std::string(6, ' ') +
+    EXPECT_EQ(ReadFile(path), " 12 ,," + std::string(8, ' ') + ",,,,,,,," + std::string(6, ' ') +
                                   ",,,\r\n 13 ,," + std::string(8, ' ') + ",,,,,,,," +
                                   std::string(6, ' ') + ",,,\r\n");
 }
 
 TEST(ResultsFile, AppendErrorsNameTheFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string missingFolder = dir.file("none/results.dat");
     EXPECT_THAT([&] { AppendResultsRow(missingFolder, ResultsRow{}); },
                 ::testing::ThrowsMessage<Error>(HasSubstr(missingFolder)));

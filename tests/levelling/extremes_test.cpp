@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/rounding.h"
+#include "support/levelling_oracles.h"
 
 namespace tower {
 namespace {
+
+using testing::LiteralExtremes;
 
 HeightMatrix GridOf(std::vector<double> values) {
     int n = 1;
@@ -17,18 +19,6 @@ HeightMatrix GridOf(std::vector<double> values) {
     HeightMatrix g(n, values.back());
     for (std::size_t i = 0; i < values.size(); ++i) g.values()[i] = values[i];
     return g;
-}
-
-// The rule as stated: compare unrounded, store rounded, visit x outer, y inner.
-Extremes LiteralExtremes(const HeightMatrix& g) {
-    int maximum = -1000000, minimum = 10000000;
-    for (int x = 0; x < g.size(); ++x) {
-        for (int y = 0; y < g.size(); ++y) {
-            if (g(x, y) > maximum) maximum = static_cast<int>(roundHalfEven(g(x, y)));
-            if (g(x, y) < minimum) minimum = static_cast<int>(roundHalfEven(g(x, y)));
-        }
-    }
-    return {maximum, minimum};
 }
 
 TEST(FindExtremes, RoundsHalfToEvenAndKeepsItsStartingValues) {
@@ -74,7 +64,7 @@ TEST(LiftToNonNegative, AddsTheRoundedMinimumOnce) {
         SCOPED_TRACE(c.smallest);
         HeightMatrix g = GridOf({c.smallest, 1, 10});
         const HeightMatrix before = g;
-        EXPECT_EQ(LiftToNonNegative(g), c.after);
+        EXPECT_EQ(LiftToNonNegative(g, FindExtremes(g)), c.after);
         for (std::size_t i = 0; i < g.values().size(); ++i) {
             EXPECT_EQ(g.values()[i], before.values()[i] + c.lift);
         }

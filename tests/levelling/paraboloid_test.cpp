@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "levelling/extremes.h"
 #include "levelling/weight_masks.h"
+#include "support/levelling_oracles.h"
 
 namespace tower {
 namespace {
@@ -33,19 +34,6 @@ WeightMatrix ReferenceBands(int n) {
     WeightMatrix w;
     BuildLineWeight({10, 40, 180, 230}, n, w);
     return w;
-}
-
-// The flattening as separate steps: model, lowering loop, slope correction.
-Extremes StepByStep(const HeightMatrix& t, const ParaboloidCoefficients& p, double scan,
-                    HeightMatrix& model, HeightMatrix& flattened) {
-    BuildParaboloidModel(p, t.size(), model);
-    double r = -1;
-    while (r < 0) {
-        r = MinResidual(t, model);
-        if (r < 0) LowerModel(model, r);
-    }
-    CorrectForSlope(t, model, p, SlopeFactorsOf(p, t.size(), scan), flattened);
-    return FindExtremes(flattened);
 }
 
 TEST(FitParaboloid, RecoversAnExactBowlThatNeedsNoLowering) {
@@ -83,7 +71,7 @@ TEST(LowerAndFlatten, LowersUntilTheModelTouchesTheData) {
     for (double v : flattened.values()) ASSERT_GE(v, 0);
 }
 
-TEST(LowerAndFlatten, MergedPassesEqualTheSeparateStepsBitForBit) {
+TEST(LowerAndFlatten, MergedPassesEqualTheSeparatePassesBitForBit) {
     std::mt19937 rng(5);
     std::normal_distribution<double> noise(0, 0.7);
     struct Case {
@@ -102,7 +90,7 @@ TEST(LowerAndFlatten, MergedPassesEqualTheSeparateStepsBitForBit) {
         for (double& v : t.values()) v += noise(rng);
         const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
         HeightMatrix m1, f1, m2(kN, 5.0), f2(kN, 5.0);
-        const Extremes e1 = StepByStep(t, p, c.scan, m1, f1);
+        const Extremes e1 = testing::FlattenInSeparatePasses(t, p, c.scan, m1, f1);
         const Extremes e2 = LowerAndFlatten(t, p, c.scan, m2, f2);
         EXPECT_EQ(e1, e2);
         EXPECT_TRUE(m1 == m2);
@@ -132,48 +120,39 @@ TEST(LowerAndFlatten, BowlUnderATowerIsRemovedToWithinTheNoise) {
     EXPECT_NEAR(flattened(130, 130), 40.5, 1.2);
 }
 
-TEST(MinResidual, StartsAtTenThousand) {
-    const HeightMatrix a = Bowl(16, {1, 2, 3, 4, 5});
-    EXPECT_EQ(MinResidual(a, a), 0);
-    HeightMatrix high = a;
-    for (double& v : high.values()) v += 20000;
-    EXPECT_EQ(MinResidual(high, a), 10000);
-}
-
-// The smallest residual is taken in several running values at once; it must
-// be the value a point-by-point scan from 10000 keeps, also the sign of a
-// zero (the first zero met wins) and with differences that are not numbers.
-TEST(MinResidual, MatchesAPointByPointScan) {
+// The smallest residual is taken in several running values at once, per
+// column, the last few points of a column on their own: the lowering must be
+// by the value a point-by-point scan from 10000 keeps, also with differences
+// that are not numbers. With a flat model (all coefficients 0) the residuals
+// are the data, and the lowered model holds the smallest of them.
+TEST(LowerAndFlatten, LowersByTheSmallestResidualOfAPointByPointScan) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Point {
+        int x, y;
+        double value;
+    };
     struct Case {
         const char* name;
-        std::vector<double> differences;  // data - model, in grid order
+        double background;  // of the 7 x 7 grid
+        std::vector<Point> points;
     };
     const Case cases[] = {
-        {"plus zero first", {5, 0.0, -0.0, 7, 3, -0.0, 0.0, 1, 2}},
-        {"minus zero first", {5, -0.0, 0.0, 7, 3, 0.0, -0.0, 1, 2}},
-        {"minus zero late", {5, 4, 3, 2, 1, 0.5, 0.25, 0.0, -0.0}},
-        {"not a number", {nan, 4, nan, -2, nan, 8, nan, -1, nan}},
-        {"all above", {20000, 30000, 40000, 50000, 60000, 70000, 80000, 90000, 10001}},
-        {"negative", {3, -1.5, 2, -4.25, 0, -4.25, 1, 2, 3}},
+        {"in the running values", 100, {{0, 1, -3}, {3, 2, -4.25}, {6, 0, -1}}},
+        {"in a column's last points", 100, {{2, 5, -2}, {5, 6, -7.5}, {1, 1, -7}}},
+        {"first and last point", 100, {{0, 0, -9}, {6, 6, -9.5}}},
+        {"not a number", 100, {{0, 0, nan}, {1, 4, -2}, {4, 6, nan}, {6, 3, -1}}},
+        {"none negative", 100, {{2, 2, 0.0}, {3, 3, -0.0}, {4, 4, 1}}},
+        {"all above 10000", 20000, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Spread over a grid long enough for every running value to see some.
-        HeightMatrix data(8, 100.0), model(8, 0.0);
-        for (std::size_t k = 0; k < c.differences.size(); ++k) {
-            data.values()[(k * 7) % 64] = c.differences[k];
-        }
-        double expected = 10000;
-        for (int x = 0; x < 8; ++x) {
-            for (int y = 0; y < 8; ++y) {
-                const double d = data(x, y) - model(x, y);
-                if (d < expected) expected = d;
-            }
-        }
-        const double got = MinResidual(data, model);
-        EXPECT_EQ(got, expected);
-        EXPECT_EQ(std::signbit(got), std::signbit(expected));
+        HeightMatrix data(7, c.background);
+        for (const Point& q : c.points) data(q.x, q.y) = q.value;
+        const double smallest = testing::MinResidual(data, HeightMatrix(7, 0.0));
+        HeightMatrix model, flattened;
+        LowerAndFlatten(data, ParaboloidCoefficients{}, 1000, model, flattened);
+        const double lowered = smallest < 0 ? smallest : 0;
+        for (double m : model.values()) ASSERT_EQ(m, lowered);
     }
 }
 

@@ -1,14 +1,21 @@
 // The fits gather their sums of whole numbers in integers and skip points of
-// weight 0. These tests hold them to the plain rule, one running double sum
-// per quantity over every point, x outer and y inner: the results must agree
-// to the last bit.
+// weight 0; the grid passes work with row tables and running values in
+// several lanes. These tests hold them to the plain rule, one running double
+// sum per quantity over every point, x outer and y inner, every term written
+// out: the results must agree to the last bit.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
+#include "core/rounding.h"
+#include "levelling/extremes.h"
 #include "levelling/lu_solver.h"
 #include "levelling/paraboloid.h"
 #include "levelling/plane_fit.h"
+#include "levelling/plane_matrix.h"
+#include "levelling/tilt.h"
+#include "support/levelling_oracles.h"
 
 namespace tower {
 namespace {
@@ -127,6 +134,49 @@ TEST(SummationOrder, FitsMatchTheRunningSumsBitForBit) {
         s.w(10, 100) = 2;  // a weight other than 0 and 1 takes the general path
         EXPECT_EQ(FitPlane(s.z, s.w, "plane"), PlainFitPlane(s.z, s.w));
         EXPECT_EQ(FitParaboloid(s.z, s.w), PlainFitParaboloid(s.z, s.w));
+    }
+}
+
+TEST(SummationOrder, GridPassesMatchTheirPlainLoopsBitForBit) {
+    using testing::LiteralExtremes;
+    // 7 and 257 leave points after the last group of four in each column.
+    for (int n : {7, 256, 257}) {
+        SCOPED_TRACE(n);
+        const Scene s = MakeScene(n, 0, 29);
+
+        const PlaneCoefficients tilt{300.5, -0.37, 0.61};
+        HeightMatrix tilted;
+        const Extremes found = SubtractPlane(s.z, tilt, tilted);
+        HeightMatrix plain(n);
+        for (int x = 0; x < n; ++x) {
+            for (int y = 0; y < n; ++y)
+                plain(x, y) = ((tilt.p1 * x + tilt.p2 * y) + s.z(x, y)) - tilt.p0;
+        }
+        EXPECT_TRUE(tilted == plain);
+        EXPECT_EQ(found, LiteralExtremes(plain));
+
+        const Extremes lifted = LiftToNonNegative(tilted, found);
+        Extremes plainLifted = LiteralExtremes(plain);
+        ASSERT_LT(plainLifted.minimum, 0);
+        while (plainLifted.minimum < 0) {
+            const double lift = std::fabs(static_cast<double>(plainLifted.minimum));
+            for (double& v : plain.values()) v = v + lift;
+            plainLifted = LiteralExtremes(plain);
+        }
+        EXPECT_TRUE(tilted == plain);
+        EXPECT_EQ(lifted, plainLifted);
+
+        // Every height of the first plane ends in .5: the ties round to even.
+        for (const PlaneCoefficients& base : {PlaneCoefficients{0.5, -1.5, 2.5}, tilt}) {
+            PlaneMatrix m;
+            BuildPlaneMatrix(base, n, m);
+            for (int x = 0; x < n; ++x) {
+                for (int y = 0; y < n; ++y) {
+                    ASSERT_EQ(m(x, y), roundHalfEven((base.p0 - base.p1 * x) - base.p2 * y))
+                        << x << ", " << y;
+                }
+            }
+        }
     }
 }
 

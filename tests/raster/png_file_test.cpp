@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "core/error.h"
-#include "io/test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
 
-using test_files::TempDir;
+using testing::FolderEntries;
+using testing::TempFolder;
 
 // The picture in `path` as 0xRRGGBB values, row after row; empty when libpng
 // cannot read it.
@@ -57,25 +58,25 @@ void ExpectSamePixels(const std::string& path, const PixelCanvas& canvas) {
 }
 
 TEST(PngFile, HoldsEveryPixelAndReplacesAnOlderPictureWhole) {
-    const TempDir dir;
+    const TempFolder dir;
     const std::string path = dir.file("map.png");
     WritePng(path, Drawing(7, 5));
     ExpectSamePixels(path, Drawing(7, 5));
     const PixelCanvas larger = Drawing(257, 257);
     WritePng(path, larger);
     ExpectSamePixels(path, larger);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"map.png"});  // no temporary left
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"map.png"});  // no temporary left
 }
 
 TEST(PngFile, FailureNamesThePictureAndLeavesNothingBehind) {
-    const TempDir dir;
+    const TempFolder dir;
     std::filesystem::create_directory(dir.file("taken"));
     const struct {
         std::string path;
         PixelCanvas canvas;
     } cases[] = {
         {dir.file("no-such-folder/map.png"), Drawing(4, 4)},
-        {dir.file("taken"), Drawing(4, 4)},   // a folder holds the name
+        {dir.file("taken"), Drawing(4, 4)},          // a folder holds the name
         {dir.file("empty.png"), PixelCanvas(0, 0)},  // no pixels: not a picture
     };
     for (const auto& c : cases) {
@@ -86,7 +87,7 @@ TEST(PngFile, FailureNamesThePictureAndLeavesNothingBehind) {
             EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
         }
     }
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"taken"});
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"taken"});
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include "app/replay_host.h"
 #include "core/error.h"
-#include "io/sample_series.h"
 #include "io/session_file.h"
-#include "io/test_files.h"
+#include "support/temp_folder.h"
+#include "testdata/sample_series.h"
 
 namespace tower {
 namespace {
@@ -26,7 +26,7 @@ TEST(ReplayPictures, FailureOfTheLastPictureNeverHidesTheRunsOwnError) {
         {true, RunEnd::Failed, "Image 2: "},  // the missing image, not the picture
     };
     for (const auto& c : cases) {
-        const test_files::TempDir dir;
+        const testing::TempFolder dir;
         const fs::path folder = dir.file("");
         fs::create_directories(folder / "series");
         WriteSampleSeries((folder / "series").string(), "img", ".dat", SampleSeriesOptions{});

@@ -11,16 +11,16 @@
 #include "app/replay_host.h"
 #include "app/run_fixture.h"
 #include "core/leading_number.h"
-#include "io/sample_series.h"
 #include "io/session_file.h"
-#include "io/test_files.h"
+#include "support/temp_folder.h"
+#include "testdata/sample_series.h"
 
 namespace tower {
 namespace {
 
 namespace fs = std::filesystem;
 
-using test_files::ReadText;
+using testing::ReadFile;
 
 // The fourteen fields of each results row, blanks trimmed ("" for an empty one).
 std::vector<std::vector<std::string>> Rows(const std::string& results) {
@@ -47,14 +47,7 @@ std::vector<std::vector<std::string>> Rows(const std::string& results) {
 // N = 256) in a fresh folder.
 class ReplayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        work_ = fs::temp_directory_path() /
-                ("tower_replay_" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(work_);
-        fs::create_directories(work_ / "series");
-    }
-    void TearDown() override { fs::remove_all(work_); }
+    void SetUp() override { fs::create_directories(work_ / "series"); }
 
     ReplayResult replay(const std::string& caseName) {
         WriteSampleSeries((work_ / "series").string(), "img", ".dat", SampleSeriesOptions{});
@@ -68,14 +61,15 @@ protected:
         return ReplaySession(session, (work_ / "session.json").string(), std::nullopt, map, true);
     }
 
-    fs::path work_;
+    testing::TempFolder folder_;
+    fs::path work_ = folder_.path();
 };
 
 TEST_F(ReplayTest, SampleSessionMatchesReviewedResultsAndTheGeneratorsTruth) {
     const ReplayResult result = replay("sample");
     ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
-    const std::string text = ReadText(result.resultsFile);
-    EXPECT_EQ(text, ReadText(fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/expected.dat"));
+    const std::string text = ReadFile(result.resultsFile);
+    EXPECT_EQ(text, ReadFile(fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/expected.dat"));
 
     const SampleSeriesOptions options;
     const double pixel = options.scanSize / options.n;  // Å
@@ -115,8 +109,8 @@ TEST_F(ReplayTest, SampleSessionMatchesReviewedResultsAndTheGeneratorsTruth) {
 TEST_F(ReplayTest, RunStartingAfterImageZeroLeavesPercentagesEmpty) {
     const ReplayResult result = replay("from-one");
     ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
-    const std::string text = ReadText(result.resultsFile);
-    EXPECT_EQ(text, ReadText(fs::path(TOWER_SOURCE_DIR) / "tests/replay/from-one/expected.dat"));
+    const std::string text = ReadFile(result.resultsFile);
+    EXPECT_EQ(text, ReadFile(fs::path(TOWER_SOURCE_DIR) / "tests/replay/from-one/expected.dat"));
     const auto rows = Rows(text);
     ASSERT_EQ(rows.size(), 2u);
     for (const auto& row : rows) {
@@ -152,7 +146,7 @@ TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
     EXPECT_EQ(std::count_if(live.host.log.begin(), live.host.log.end(),
                             [](const std::string& e) { return e.starts_with("refuse: "); }),
               1);
-    const std::string recorded = ReadText(live.state.ResultsFileName);
+    const std::string recorded = ReadFile(live.state.ResultsFileName);
 
     const std::string sessionPath = SessionFileNameFor(live.state.ResultsFileName);
     const Session session = ReadSession(sessionPath);
@@ -163,9 +157,8 @@ TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
     fs::remove(live.dir_ / "imgFlatten001.dat");
     const ReplayResult result = ReplaySession(session, sessionPath, again, map, false);
     ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
-    EXPECT_EQ(ReadText(again), recorded);
+    EXPECT_EQ(ReadFile(again), recorded);
     EXPECT_TRUE(fs::exists(live.dir_ / "imgFlatten001.dat"));
-    live.TearDown();
 }
 
 TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
@@ -198,7 +191,7 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
         const ReplayResult result = replaySession(session);
         EXPECT_EQ(result.outcome.end, RunEnd::Failed);
         EXPECT_TRUE(result.outcome.message.starts_with(c.message)) << result.outcome.message;
-        EXPECT_EQ(Rows(ReadText(result.resultsFile)).size(), c.rowsKept);
+        EXPECT_EQ(Rows(ReadFile(result.resultsFile)).size(), c.rowsKept);
     }
 }
 
@@ -214,7 +207,7 @@ TEST_F(ReplayTest, RefusedSettingsLeaveAnExistingResultsFileAlone) {
     const ReplayResult result =
         ReplaySession(session, (work_ / "session.json").string(), results.string(), map, false);
     EXPECT_EQ(result.outcome.end, RunEnd::Refused);
-    EXPECT_EQ(ReadText(results.string()), "earlier rows\r\n");
+    EXPECT_EQ(ReadFile(results.string()), "earlier rows\r\n");
 }
 
 TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
@@ -224,7 +217,7 @@ TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
     EXPECT_EQ(sample.images[0].corner, "Top Left");
     EXPECT_EQ(sample.images[1].roughnessClick, (std::array<double, 2>{30, 180}));
 
-    const std::string text = ReadText(samplePath);
+    const std::string text = ReadFile(samplePath);
     auto replaced = [&text](const std::string& from, const std::string& to) {
         std::string t = text;
         t.replace(t.find(from), from.size(), to);

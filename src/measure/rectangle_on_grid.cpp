@@ -1,17 +1,11 @@
-#include "measure/rectangle_indices.h"
+#include "measure/rectangle_on_grid.h"
 
 #include <string>
 
 #include "core/error.h"
 #include "core/number_text.h"
-#include "core/rounding.h"
 
 namespace tower {
-
-RectangleIndices IndicesOf(const SelectionRectangle& r) {
-    const CornerPair c = CornersOf(r);
-    return {roundHalfEven(c.xa), roundHalfEven(c.ya), roundHalfEven(c.xb), roundHalfEven(c.yb)};
-}
 
 std::string RectangleText(const SelectionRectangle& r) {
     const CornerPair c = CornersOf(r);

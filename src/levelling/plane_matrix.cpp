@@ -1,4 +1,4 @@
-#include "display/plane_matrix.h"
+#include "levelling/plane_matrix.h"
 
 #include <bit>
 #include <cassert>
@@ -33,6 +33,7 @@ void BuildPlaneMatrix(const PlaneCoefficients& plane, int n, PlaneMatrix& out) {
     // P2*y is the same in every column.
     std::vector<double> p2y(static_cast<std::size_t>(n));
     for (int y = 0; y < n; ++y) p2y[y] = plane.p2 * static_cast<double>(y);
+    // out(x, y) = roundHalfEven((P0 - P1*x) - P2*y).
     for (int x = 0; x < n; ++x) {
         int32_t* column = out.column(x).data();
         const double p0x = plane.p0 - plane.p1 * static_cast<double>(x);

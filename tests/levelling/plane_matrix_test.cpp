@@ -1,4 +1,4 @@
-#include "display/plane_matrix.h"
+#include "levelling/plane_matrix.h"
 
 #include <gtest/gtest.h>
 

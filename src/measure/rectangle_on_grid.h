@@ -7,14 +7,6 @@
 
 namespace tower {
 
-// Corners 0 and 3 of a selection used as grid indices: each coordinate rounded
-// half to even (canvas pixels need not be whole). Kept as doubles so that a
-// corner far outside the grid is compared, never converted.
-struct RectangleIndices {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-RectangleIndices IndicesOf(const SelectionRectangle& r);
-
 // The text "(x0, y0)-(x1, y1)" of corners 0 and 3 as drawn, for messages.
 std::string RectangleText(const SelectionRectangle& r);
 

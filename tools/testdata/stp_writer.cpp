@@ -1,4 +1,4 @@
-#include "convert/stp_writer.h"
+#include "testdata/stp_writer.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,4 +1,4 @@
-#include "io/sample_series.h"
+#include "testdata/sample_series.h"
 
 #include <algorithm>
 #include <cmath>

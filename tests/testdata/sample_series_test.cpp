@@ -1,15 +1,15 @@
-#include "io/sample_series.h"
+#include "testdata/sample_series.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
 
-using test_files::TempDir;
+using testing::TempFolder;
 
 TEST(SampleSeries, ReadsBackAsItsModelInBothLayouts) {
     for (const HeaderLayout layout : {HeaderLayout::PicoScan419, HeaderLayout::PicoScan50}) {
@@ -17,7 +17,7 @@ TEST(SampleSeries, ReadsBackAsItsModelInBothLayouts) {
         options.layout = layout;
         options.count = 2;
         options.n = layout == HeaderLayout::PicoScan419 ? 256 : 40;
-        TempDir dir;
+        TempFolder dir;
         const auto paths = WriteSampleSeries(dir.file(""), "img", ".dat", options);
         ASSERT_EQ(paths.size(), 2u);
         EXPECT_EQ(paths[1], dir.file("img001.dat"));
