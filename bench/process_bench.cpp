@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "io/sample_series.h"
+#include "testdata/sample_series.h"
 #include "io/session_file.h"
 
 extern char** environ;
