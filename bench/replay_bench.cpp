@@ -29,9 +29,11 @@ struct Series {
         fs::create_directories(dir);
         if (!fs::exists(dir / ("img" + tower::ImageIndexText(kImages - 1) + ".dat")))
             tower::WriteSampleSeries(dir.string(), "img", ".dat", options);
-        session.input = "img000.dat";
         session.results = "results.dat";
-        session.settings.IndexEnd = std::to_string(kImages - 1);
+        tower::SessionRun& run = session.runs.emplace_back();
+        run.input = "img000.dat";
+        run.settings.text.IndexEnd = std::to_string(kImages - 1);
+        run.end = tower::RecordedEnd::Completed;
         for (int i = 0; i < kImages; ++i) {
             tower::SessionImage image;
             image.index = i;
@@ -45,7 +47,7 @@ struct Series {
             } else {
                 image.roughnessClick = {{30, 180}};
             }
-            session.images.push_back(image);
+            run.images.push_back(image);
         }
     }
 };
@@ -74,11 +76,11 @@ BENCHMARK(BM_ReadSeries)->Unit(benchmark::kMillisecond);
 // window would make, onto a canvas that keeps nothing.
 void BM_ReplaySeries(benchmark::State& state) {
     const Series& series = TheSeries();
-    const bool draw = state.range(0) != 0;
-    tower::BlankCanvas map(257, 257);
+    tower::ReplayDrawing drawing;
+    drawing.draw = state.range(0) != 0;
     for (auto _ : state) {
         const auto result = tower::ReplaySession(
-            series.session, (series.dir / "session.json").string(), std::nullopt, map, draw);
+            series.session, (series.dir / "session.json").string(), std::nullopt, drawing);
         if (result.outcome.end != tower::RunEnd::Completed) {
             state.SkipWithError(result.outcome.message.c_str());
             break;

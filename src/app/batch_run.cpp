@@ -13,7 +13,6 @@
 #include "io/image_reader.h"
 #include "io/levelled_file.h"
 #include "io/results_file.h"
-#include "io/session_file.h"
 #include "levelling/extremes.h"
 #include "levelling/paraboloid.h"
 #include "levelling/plane_fit.h"
@@ -26,14 +25,6 @@
 #include "measure/tower_volume.h"
 
 namespace tower {
-
-namespace {
-
-SessionDrag DragOf(const SelectionState& s) {
-    return {s.StartX, s.StartY, s.EndX, static_cast<double>(s.EndY)};
-}
-
-}  // namespace
 
 std::string SessionFileNameFor(const std::string& resultsFileName) {
     // Drop the extension of the file name only, not a dot in a folder name.
@@ -49,7 +40,6 @@ std::string SessionFileNameFor(const std::string& resultsFileName) {
 struct BatchRun::Pass {
     RunHost& host;
     MainWindowState& state;
-    const BatchRunOptions& options;
     RunParameters params;
     int n = 0;
 
@@ -67,14 +57,7 @@ struct BatchRun::Pass {
     HeightMatrix heights, tilted, model, flattened;
     PlaneMatrix planeMatrix;
 
-    // The record of the run.
-    Session session;
-    std::string sessionPath;
-    StageSwitches recordedSwitches;  // the switch values the record last stated
-    SessionImage* entry = nullptr;   // the image being recorded
-
-    Pass(RunHost& h, MainWindowState& s, const BatchRunOptions& o)
-        : host(h), state(s), options(o) {}
+    Pass(RunHost& h, MainWindowState& s) : host(h), state(s) {}
 
     HeightMapView mapView() {
         return {host.canvas(CanvasId::InputImage), host.canvas(CanvasId::InputImageContrast),
@@ -96,40 +79,6 @@ struct BatchRun::Pass {
                  host.isTicked(Switch::ShowHGOne), host.isTicked(Switch::ShowHGTwo)}};
     }
 
-    // Reads a stage switch when its step comes, noting a change in the record.
-    bool stageSwitch(Switch which, std::optional<bool> StageSwitches::*field) {
-        const bool ticked = host.isTicked(which);
-        if (recordedSwitches.*field != ticked) {
-            recordedSwitches.*field = ticked;
-            if (entry) entry->settings.*field = ticked;
-        }
-        return ticked;
-    }
-
-    void startRecord() {
-        SessionSettings& s = session.settings;
-        const SettingsText text = host.settingsText();
-        s.ImageResolution = text.ImageResolution;
-        s.IndexStart = text.IndexStart;
-        s.IndexEnd = text.IndexEnd;
-        s.IndexStep = text.IndexStep;
-        s.layout = host.layout();
-        s.switches = {host.isTicked(Switch::PreTiltedYesNo), host.isTicked(Switch::PreFlattenYesNo),
-                      host.isTicked(Switch::SaveTiltedData),
-                      host.isTicked(Switch::SaveFlattenData)};
-        recordedSwitches = s.switches;
-        session.input = state.InputFile;
-        session.results = state.ResultsFileName;
-        Canvas& map = host.canvas(CanvasId::InputImage);
-        session.canvas = {map.width(), map.height()};
-        sessionPath = SessionFileNameFor(state.ResultsFileName);
-        saveRecord();
-    }
-
-    void saveRecord() {
-        if (options.recordSession) WriteSession(sessionPath, session);
-    }
-
     // A pre-tilted start has no masks yet: weight every point and put the
     // profile rows at a quarter and three quarters down.
     void defaultMasks() {
@@ -140,26 +89,23 @@ struct BatchRun::Pass {
         masksBuilt = true;
     }
 
-    void referenceLines() {
+    void referenceLines(double index) {
         Canvas& map = host.canvas(CanvasId::InputImage);
-        host.setStatus("Image " + NumberText(entry->index) + " — place the four reference lines");
+        host.setStatus("Image " + NumberText(index) + " — place the four reference lines");
         // The check builds the mask of each set of lines; the lines return
         // once one passes, so the mask left is the one of the kept lines.
-        const std::array<float, 4> rows =
-            SelectHorizontalLines(host, [&](const std::array<float, 4>& placed) {
-                for (std::size_t k = 0; k < placed.size(); ++k)
-                    lineRows[k] = LineRowFromCanvas(placed[k], n, map.height());
-                BuildLineWeight(lineRows, n, lineWeight);
-                return CheckLineWeight(lineWeight);
-            });
-        entry->lines = {rows[0], rows[1], rows[2], rows[3]};
+        SelectHorizontalLines(host, [&](const std::array<float, 4>& placed) {
+            for (std::size_t k = 0; k < placed.size(); ++k)
+                lineRows[k] = LineRowFromCanvas(placed[k], n, map.height());
+            BuildLineWeight(lineRows, n, lineWeight);
+            return CheckLineWeight(lineWeight);
+        });
     }
 
-    void lowAreas() {
-        host.setStatus("Image " + NumberText(entry->index) + " — draw the first low area");
+    void lowAreas(double index) {
+        host.setStatus("Image " + NumberText(index) + " — draw the first low area");
         const SelectionRectangle first = Box2(host, {}, 1);
-        const SessionDrag firstDrag = DragOf(state.selection);
-        host.setStatus("Image " + NumberText(entry->index) + " — draw the second low area");
+        host.setStatus("Image " + NumberText(index) + " — draw the second low area");
         // As for the lines, the mask left is the one of the kept second area.
         Box2(
             host,
@@ -168,23 +114,23 @@ struct BatchRun::Pass {
                 return CheckLowAreaWeight(lowAreaWeight);
             },
             2);
-        entry->lowAreas = {firstDrag, DragOf(state.selection)};
     }
 
-    // Steps 11 to 24. Returns the extremes of the lifted TiltedMatrix.
+    // The tilt stage: the plane over the reference lines, taken off. Returns
+    // the extremes of the lifted TiltedMatrix.
     Extremes tiltStage(const ImageInfo& info, double index) {
         Extremes extremes;
-        if (stageSwitch(Switch::PreTiltedYesNo, &StageSwitches::PreTiltedYesNo)) {
+        if (host.isTicked(Switch::PreTiltedYesNo)) {
             std::swap(heights, tilted);  // the image as read goes on unchanged
             if (!masksBuilt) defaultMasks();
             extremes = FindExtremes(tilted);
         } else {
-            referenceLines();
+            referenceLines(index);
             if (draws(Switch::ShowWeight)) {
                 host.setCaption("Plotting Weight Matrix");
                 PlotHeightMap(mapView(), lineWeight, n, 1, 0);
             }
-            lowAreas();
+            lowAreas(index);
             masksBuilt = true;
             if (draws(Switch::ShowWeight2)) {
                 host.setCaption("Plotting Weight Matrix");
@@ -198,7 +144,7 @@ struct BatchRun::Pass {
             extremes = SubtractPlane(heights, plane, tilted);
         }
         extremes = LiftToNonNegative(tilted, extremes);
-        if (stageSwitch(Switch::SaveTiltedData, &StageSwitches::SaveTiltedData)) {
+        if (host.isTicked(Switch::SaveTiltedData)) {
             WriteLevelledFile(LevelledFileName(state.input.InputBaseName, kTiltedWord, index,
                                                state.input.InputExtension),
                               tilted);
@@ -212,10 +158,11 @@ struct BatchRun::Pass {
         return extremes;
     }
 
-    // Steps 25 to 29. Returns the extremes of FlattenedMatrix.
+    // The flatten stage: the paraboloid of the substrate's bow, taken off.
+    // Returns the extremes of FlattenedMatrix.
     Extremes flattenStage(const ImageInfo& info, double index, Extremes tiltedRange) {
         Extremes extremes;
-        if (stageSwitch(Switch::PreFlattenYesNo, &StageSwitches::PreFlattenYesNo)) {
+        if (host.isTicked(Switch::PreFlattenYesNo)) {
             std::swap(tilted, flattened);
             extremes = FindExtremes(flattened);
         } else {
@@ -228,7 +175,7 @@ struct BatchRun::Pass {
             }
             extremes = LowerAndFlatten(tilted, p, info.scanSize, model, flattened);
         }
-        if (stageSwitch(Switch::SaveFlattenData, &StageSwitches::SaveFlattenData)) {
+        if (host.isTicked(Switch::SaveFlattenData)) {
             WriteLevelledFile(LevelledFileName(state.input.InputBaseName, kFlattenWord, index,
                                                state.input.InputExtension),
                               flattened);
@@ -236,14 +183,23 @@ struct BatchRun::Pass {
         return extremes;
     }
 
-    // Steps 3 to 43 for one index.
+    // One index: read, tilt stage, flatten stage, tower, measurements, row.
     void image(double index) {
-        session.images.emplace_back().index = index;
-        entry = &session.images.back();
-        const std::string indexText = NumberText(index);
+        const ImageInfo info = read(index);
+        if (skipped(index)) return;
+        const Extremes tiltedRange = tiltStage(info, index);
+        const Extremes flatRange = flattenStage(info, index, tiltedRange);
+        basePlane(tiltedRange, flatRange);
+        const TowerMeasurements tower = towerStage(info, index, flatRange);
+        const RawMeasurements raw = measurements(info, index, tower);
+        AppendResultsRow(state.ResultsFileName, MakeResultsRow(raw, reference));
+        ResetSelectionLines(host.overlays());
+    }
 
+    // Shows the index, clears the canvases, reads the image and draws it.
+    ImageInfo read(double index) {
         host.beginImage(index);
-        host.label(LabelId::LoopIndictor).setText(indexText);
+        host.label(LabelId::LoopIndictor).setText(NumberText(index));
         for (CanvasId id :
              {CanvasId::InputImage, CanvasId::VerticalGraph1, CanvasId::VerticalGraph2,
               CanvasId::HorizontalGraph1, CanvasId::HorizontalGraph2})
@@ -258,20 +214,23 @@ struct BatchRun::Pass {
             host.setCaption("Plotting Input Data");
             PlotHeightMap(mapView(), heights, n, info.inputMaximum, info.inputMinimum);
         }
+        return info;
+    }
 
+    bool skipped(double index) {
+        const std::string indexText = NumberText(index);
         host.setStatus("Image " + indexText + " — skip it?");
         if (host.ask({Ask::SkipImage, {}, "Skip image?", "Select fourth area", Buttons::YesNo}) ==
-            Answer::Yes) {
-            entry->skip = true;
-            return;
-        }
+            Answer::Yes)
+            return true;
         host.label(LabelId::LastImageAnalyzed).setText(indexText);
+        return false;
+    }
 
-        const Extremes tiltedRange = tiltStage(info, index);
-        const Extremes flatRange = flattenStage(info, index, tiltedRange);
-
+    // The base plane of the flattened image: profiles, PlaneMatrix, re-graph.
+    void basePlane(Extremes tiltedRange, Extremes flatRange) {
         host.processEvents();
-        const PlaneCoefficients basePlane =
+        const PlaneCoefficients plane =
             FitPlane(flattened, lineWeight, "base plane of the flattened image");
         if (draws(Switch::ShowFlattenedGraph)) {
             host.setCaption("Plotting Flattened Data");
@@ -279,92 +238,74 @@ struct BatchRun::Pass {
             host.setCaption("Image Flatten");
         }
         if (host.showsDrawings()) {
-            ShowFlattenedProfiles(profileView(), flattened, basePlane, paraboloid, n, lineRows,
+            ShowFlattenedProfiles(profileView(), flattened, plane, paraboloid, n, lineRows,
                                   tiltedRange.maximum, tiltedRange.minimum, gates());
         }
-        BuildPlaneMatrix(basePlane, n, planeMatrix);
+        BuildPlaneMatrix(plane, n, planeMatrix);
         host.setCaption("Re-graphing data");
         if (host.showsDrawings())
             ReplotHeightMap(mapView(), flattened, planeMatrix, n, flatRange.maximum,
                             flatRange.minimum);
+    }
 
-        // The tower, twice: for the volume, then over the tower map for the heights.
+    struct TowerMeasurements {
+        CornerPair box;
+        double volume;
+        TowerHeightValues heights;
+    };
+
+    // The tower, twice: for the volume, then over the tower map for the heights.
+    TowerMeasurements towerStage(const ImageInfo& info, double index, Extremes flatRange) {
+        const std::string indexText = NumberText(index);
         host.setStatus("Image " + indexText + " — draw the tower box");
-        const SelectionRectangle towerBox =
+        const SelectionRectangle volumeBox =
             Box(host, [this](const SelectionRectangle& r) { return CheckInsideGrid(r, n); });
-        entry->tower = DragOf(state.selection);
-        const CornerPair tower = CornersOf(towerBox);
+        const CornerPair box = CornersOf(volumeBox);
         host.setCaption("Calculating volume of tower");
-        const double volume = TowerVolume(flattened, planeMatrix, towerBox, info.pixelSize);
+        const double volume = TowerVolume(flattened, planeMatrix, volumeBox, info.pixelSize);
         if (host.showsDrawings())
-            PlotTowerMap(mapView(), flattened, tower, n, flatRange.maximum,
-                         flatRange.maximum / 2.0);
+            PlotTowerMap(mapView(), flattened, box, n, flatRange.maximum, flatRange.maximum / 2.0);
 
         host.setCaption("Calculating average height of tower");
         host.setStatus("Image " + indexText + " — draw the tower box again");
         const SelectionRectangle heightsBox = Box(
             host, [this](const SelectionRectangle& r) { return CheckTowerAgain(r, n); },
             Ask::TowerBoxAgain);
-        entry->towerAgain = DragOf(state.selection);
-        const TowerHeightValues towerHeights =
-            TowerHeights(flattened, planeMatrix, lowAreaWeight, heightsBox);
+        return {box, volume, TowerHeights(flattened, planeMatrix, lowAreaWeight, heightsBox)};
+    }
 
+    // Roughness and footprint, with the tower's values: the row's raw values.
+    RawMeasurements measurements(const ImageInfo& info, double index,
+                                 const TowerMeasurements& tower) {
         host.setCaption("Calculating RMS Roughness");
-        host.setStatus("Image " + indexText + " — select the roughness area");
+        host.setStatus("Image " + NumberText(index) + " — select the roughness area");
         const RoughnessPlacement roughness = RoughnessBox(
             host, index, [this](const SelectionRectangle& r) { return CheckRoughnessArea(r, n); });
-        if (index == 0) {
-            entry->roughness = DragOf(state.selection);
-            entry->corner = roughness.corner;
-        } else {
-            entry->roughnessClick = {state.selection.EndX,
-                                     static_cast<double>(state.selection.EndY)};
-        }
         const double rms = RmsRoughness(flattened, roughness.area);
 
         host.setCaption("Calculating average area");
-        const Footprint footprint =
-            MeasureFootprint(flattened, planeMatrix, towerHeights.aboveBase, tower, info.pixelSize);
-
-        const RawMeasurements raw{.index = index,
-                                  .thetaX = thetaX,
-                                  .thetaY = thetaY,
-                                  .volume = volume,
-                                  .averageHeight = towerHeights.aboveBase,
-                                  .heightFromBottom = towerHeights.aboveBottom,
-                                  .width = footprint.width,
-                                  .length = footprint.length,
-                                  .rmsRoughness = rms};
-        AppendResultsRow(state.ResultsFileName, MakeResultsRow(raw, reference));
-        ResetSelectionLines(host.overlays());
-    }
-
-    // Forgets the unfinished image and rewrites the record without it. The
-    // failure under way matters more than one of the record, so that one is
-    // dropped.
-    void dropUnfinished() {
-        if (entry) session.images.pop_back();
-        entry = nullptr;
-        try {
-            saveRecord();
-        } catch (const std::exception&) {
-        }
+        const Footprint footprint = MeasureFootprint(
+            flattened, planeMatrix, tower.heights.aboveBase, tower.box, info.pixelSize);
+        return {.index = index,
+                .thetaX = thetaX,
+                .thetaY = thetaY,
+                .volume = tower.volume,
+                .averageHeight = tower.heights.aboveBase,
+                .heightFromBottom = tower.heights.aboveBottom,
+                .width = footprint.width,
+                .length = footprint.length,
+                .rmsRoughness = rms};
     }
 
     RunOutcome all() {
-        startRecord();
         for (double index = params.first; params.continues(index); index += params.step) {
-            const std::string prefix = "Image " + NumberText(index) + ": ";
             try {
                 image(index);
-                entry = nullptr;
-                saveRecord();
+                host.endImage(index);
             } catch (const RunStopped&) {
-                dropUnfinished();
                 throw;
             } catch (const std::exception& e) {
-                dropUnfinished();
-                throw Error(prefix + e.what());
+                throw Error("Image " + NumberText(index) + ": " + e.what());
             }
         }
         host.setCaption("Done!!!");
@@ -372,8 +313,7 @@ struct BatchRun::Pass {
     }
 };
 
-BatchRun::BatchRun(RunHost& host, MainWindowState& state, BatchRunOptions options)
-    : host_(host), state_(state), options_(options) {}
+BatchRun::BatchRun(RunHost& host, MainWindowState& state) : host_(host), state_(state) {}
 
 BatchRun::~BatchRun() = default;
 
@@ -384,7 +324,7 @@ RunOutcome BatchRun::run() {
     if (state_.InputFile.empty())
         return {RunEnd::Refused, "Choose an input file with \"Load File\" before starting."};
 
-    Pass pass(host_, state_, options_);
+    Pass pass(host_, state_);
     const CheckedSettings settings = CheckRunSettings(host_.settingsText());
     if (settings.refusal) return {RunEnd::Refused, *settings.refusal};
     pass.params = settings.parameters;
@@ -396,9 +336,9 @@ RunOutcome BatchRun::run() {
         ~Idle() { flag = false; }
     } idle{running_};
 
-    host_.beginRun(pass.params);
     RunOutcome outcome;
     try {
+        host_.beginRun(pass.params);
         outcome = pass.all();
     } catch (const RunStopped&) {
         outcome = {RunEnd::Stopped, "The run was stopped."};

@@ -8,17 +8,12 @@
 
 namespace tower {
 
-struct BatchRunOptions {
-    // Write <results file without extension>.session.json after each image.
-    bool recordSession = true;
-};
-
 // The "Start Fitting" run: reads every image of the index range, levels it,
 // lets the user select through the host, measures the tower and appends one
 // results row per analysed image. The host and the state outlive the run.
 class BatchRun {
 public:
-    BatchRun(RunHost& host, MainWindowState& state, BatchRunOptions options = {});
+    BatchRun(RunHost& host, MainWindowState& state);
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
@@ -35,7 +30,6 @@ private:
     struct Pass;
     RunHost& host_;
     MainWindowState& state_;
-    BatchRunOptions options_;
     bool running_ = false;
 };
 

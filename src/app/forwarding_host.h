@@ -30,6 +30,7 @@ public:
     TextLabel& label(LabelId id) override { return inner_.label(id); }
     void beginRun(const RunParameters& parameters) override { inner_.beginRun(parameters); }
     void beginImage(double index) override { inner_.beginImage(index); }
+    void endImage(double index) override { inner_.endImage(index); }
     void endRun(const RunOutcome& outcome) override { inner_.endRun(outcome); }
     SettingsText settingsText() const override { return inner_.settingsText(); }
     HeaderLayout layout() const override { return inner_.layout(); }

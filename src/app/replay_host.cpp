@@ -1,7 +1,5 @@
 #include "app/replay_host.h"
 
-#include <filesystem>
-
 #include "app/run_settings.h"
 #include "core/error.h"
 #include "core/number_text.h"
@@ -17,21 +15,17 @@ public:
     void setText(std::string_view) override {}
 };
 
-std::string Resolve(const std::string& path, const std::filesystem::path& folder) {
-    const std::filesystem::path p(path);
-    return p.is_absolute() ? path : (folder / p).string();
-}
-
 }  // namespace
 
-ReplayHost::ReplayHost(const Session& session, MainWindowState& state, Canvas& map, bool draw)
-    : session_(session),
+ReplayHost::ReplayHost(const SessionRun& run, MainWindowState& state, Canvas& map, bool draw)
+    : run_(run),
       state_(state),
       map_(map),
       draw_(draw),
       bar_(33, map.height()),
       graph_(321, 113),
-      switches_(session.settings.switches) {
+      switches_(run.settings.switches),
+      layout_(run.settings.layout) {
     for (LabelId id : {LabelId::LoopIndictor, LabelId::LastImageAnalyzed,
                        LabelId::InputImageContrastMax, LabelId::InputImageContrastMin})
         labels_[id] = std::make_unique<IgnoredLabel>();
@@ -40,10 +34,15 @@ ReplayHost::ReplayHost(const Session& session, MainWindowState& state, Canvas& m
 void ReplayHost::beginImage(double index) {
     if (index_ && onImageDrawn) onImageDrawn(*index_);
     index_ = index;
-    if (next_ >= session_.images.size())
+    if (next_ >= run_.images.size()) {
+        if (run_.end != RecordedEnd::Completed) {
+            recordEnded_ = true;
+            throw RunStopped{};
+        }
         throw Error("the session records no more images (it holds " +
-                    std::to_string(session_.images.size()) + ")");
-    const SessionImage& entry = session_.images[next_];
+                    std::to_string(run_.images.size()) + ")");
+    }
+    const SessionImage& entry = run_.images[next_];
     // Compared as the run shows indices: the session holds what it showed.
     if (NumberText(entry.index) != NumberText(index))
         throw Error("the session's next entry is image " + NumberText(entry.index));
@@ -54,6 +53,7 @@ void ReplayHost::beginImage(double index) {
     for (auto field : {&StageSwitches::PreTiltedYesNo, &StageSwitches::PreFlattenYesNo,
                        &StageSwitches::SaveTiltedData, &StageSwitches::SaveFlattenData})
         if (changed.*field) switches_.*field = changed.*field;
+    if (entry.layout) layout_ = *entry.layout;
 
     queues_.clear();
     pending_.reset();
@@ -167,8 +167,7 @@ TextLabel& ReplayHost::label(LabelId id) {
 }
 
 SettingsText ReplayHost::settingsText() const {
-    const SessionSettings& s = session_.settings;
-    return {s.ImageResolution, s.IndexStart, s.IndexEnd, s.IndexStep};
+    return run_.settings.text;
 }
 
 bool ReplayHost::isTicked(Switch which) const {
@@ -193,43 +192,58 @@ bool ReplayHost::isTicked(Switch which) const {
     }
 }
 
-void PrepareReplayState(const Session& session, const std::string& sessionPath,
-                        const std::optional<std::string>& results, MainWindowState& state) {
-    const std::filesystem::path folder = std::filesystem::path(sessionPath).parent_path();
-    state.InputFile = Resolve(session.input, folder);
-    state.input = SplitInputFileName(state.InputFile);
+ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
+                           const std::optional<std::string>& results,
+                           const ReplayDrawing& drawing) {
+    std::string resultsFile;
     if (results) {
-        state.ResultsFileName = *results;
+        resultsFile = *results;
     } else if (session.results) {
-        state.ResultsFileName = Resolve(*session.results, folder);
+        resultsFile = PathFromSession(*session.results, sessionPath);
     } else {
         throw Error(sessionPath + ": the session names no results file; give one with --results");
     }
-}
-
-ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
-                           const std::optional<std::string>& results, Canvas& map, bool draw,
-                           const std::function<void(double index)>& onImageDrawn) {
-    MainWindowState state;
-    PrepareReplayState(session, sessionPath, results, state);
-    ReplayHost host(session, state, map, draw);
-    // Settings that the run would refuse leave an existing results file alone:
+    // Settings that a run would refuse leave an existing results file alone:
     // refuse them before its header empties it.
-    if (auto refusal = CheckRunSettings(host.settingsText()).refusal)
-        return {{RunEnd::Refused, *refusal}, state.ResultsFileName};
-    WriteResultsHeader(state.ResultsFileName);
-    host.onImageDrawn = onImageDrawn;
-    // The session being replayed is the record; the replay writes none.
-    BatchRun run(host, state, {.recordSession = false});
-    RunOutcome outcome = run.run();
-    // The last picture can fail a run that completed, but never hides why a
-    // run failed.
-    try {
-        host.finish();
-    } catch (const std::exception& e) {
-        if (outcome.end == RunEnd::Completed) outcome = {RunEnd::Failed, e.what()};
+    for (const SessionRun& run : session.runs) {
+        if (auto refusal = CheckRunSettings(run.settings.text).refusal)
+            return {{RunEnd::Refused, *refusal}, resultsFile};
     }
-    return {std::move(outcome), state.ResultsFileName};
+    WriteResultsHeader(resultsFile);
+
+    const bool several = session.runs.size() > 1;
+    for (std::size_t i = 0; i < session.runs.size(); ++i) {
+        const SessionRun& run = session.runs[i];
+        // The window's state as this run found it.
+        MainWindowState state;
+        state.InputFile = PathFromSession(run.input, sessionPath);
+        state.input = SplitInputFileName(state.InputFile);
+        state.ResultsFileName = resultsFile;
+        state.selection.RmsAreaWidth = run.inherited.RmsAreaWidth;
+        state.selection.RmsAreaHeight = run.inherited.RmsAreaHeight;
+        state.selection.CornerChoice = run.inherited.CornerChoice;
+
+        std::optional<BlankCanvas> blank;
+        Canvas& map = drawing.mapFor ? drawing.mapFor(run.canvas[0], run.canvas[1])
+                                     : blank.emplace(run.canvas[0], run.canvas[1]);
+        ReplayHost host(run, state, map, drawing.draw);
+        host.onImageDrawn = drawing.onImageDrawn;
+        RunOutcome outcome = BatchRun(host, state).run();
+        bool asRecorded = outcome.end == RunEnd::Completed ||
+                          (outcome.end == RunEnd::Stopped && host.recordEnded());
+        // The last picture can fail a run that went as recorded, but never
+        // hides why a run failed.
+        try {
+            host.finish();
+        } catch (const std::exception& e) {
+            if (asRecorded) outcome = {RunEnd::Failed, e.what()};
+            asRecorded = false;
+        }
+        if (asRecorded) continue;
+        if (several) outcome.message = "Run " + std::to_string(i + 1) + ", " + outcome.message;
+        return {std::move(outcome), resultsFile};
+    }
+    return {{RunEnd::Completed, {}}, resultsFile};
 }
 
 }  // namespace tower

@@ -31,20 +31,25 @@ private:
     double width_, height_;
 };
 
-// Runs a recorded session without a window. When the run reaches an image,
+// Runs one recorded run of a session without a window. When the run reaches an image,
 // the host takes that image's recorded gestures into one queue per kind of
 // selection; each selection question takes the next gesture of its kind, and
 // the following wait plays it as a press, a move and a release through the
 // same mouse handlers the window uses. Every confirmation is answered Yes;
 // "skip" and the reference corner come from the session. A selection the
 // session lacks, or one the run refuses, is an Error naming the session field
-// (the run adds the index).
+// (the run adds the index). A recorded run that ended before its range did
+// (stopped, failed, or cut off) ends at the first index it has no entry for,
+// as a stop.
 class ReplayHost final : public RunHost {
 public:
     // `map` is the height-map canvas, as large as the session's canvas.
     // `draw` ticks the window's default drawing switches; without it the run
     // draws nothing, since no one would see it.
-    ReplayHost(const Session& session, MainWindowState& state, Canvas& map, bool draw);
+    ReplayHost(const SessionRun& run, MainWindowState& state, Canvas& map, bool draw);
+
+    // True once the run was ended because the record ends there.
+    bool recordEnded() const { return recordEnded_; }
 
     // Called when an image's drawing is complete: when the next image starts
     // and, for the last one, from finish().
@@ -67,14 +72,14 @@ public:
     Canvas& canvas(CanvasId id) override;
     TextLabel& label(LabelId id) override;
     SettingsText settingsText() const override;
-    HeaderLayout layout() const override { return session_.settings.layout; }
+    HeaderLayout layout() const override { return layout_; }
     bool isTicked(Switch which) const override;
     bool showsDrawings() const override { return draw_; }
 
 private:
     void drag(const SessionDrag& points);
 
-    const Session& session_;
+    const SessionRun& run_;
     MainWindowState& state_;
     Canvas& map_;
     bool draw_;
@@ -83,6 +88,8 @@ private:
     OverlaySet overlays_;
     std::map<LabelId, std::unique_ptr<TextLabel>> labels_;
     StageSwitches switches_;
+    HeaderLayout layout_;
+    bool recordEnded_ = false;
 
     std::optional<double> index_;  // the image the run is at
     std::size_t next_ = 0;         // the next session entry
@@ -92,23 +99,31 @@ private:
     const char* field_ = "";                         // the field of the last gesture taken
 };
 
-// Everything a headless replay needs besides the session: paths resolved
-// against the session's folder. Fills `state` as "Load File" and "Save As"
-// would (without writing the header). `results` overrides the session's.
-void PrepareReplayState(const Session& session, const std::string& sessionPath,
-                        const std::optional<std::string>& results, MainWindowState& state);
+// Where a replay draws. `draw` ticks the window's default drawing switches;
+// without it the run draws nothing, since no one would see it. `mapFor` gives
+// the height-map canvas of a run, of the size the run recorded (a canvas that
+// draws nothing when empty); onImageDrawn sees each image once its drawing is
+// complete.
+struct ReplayDrawing {
+    bool draw = false;
+    std::function<Canvas&(double width, double height)> mapFor;
+    std::function<void(double index)> onImageDrawn;
+};
 
 struct ReplayResult {
     RunOutcome outcome;
     std::string resultsFile;  // where the rows went
 };
 
-// The whole headless replay: prepares the state, writes the results header
-// (as "Save As" does) and runs the session on `map`; `onImageDrawn` sees each
-// image once its drawing is complete. Bad paths or an unwritable results file
-// are an Error; everything inside the run is reported in the outcome.
+// The whole headless replay: writes the results header (as "Save As" does)
+// and replays every run of the session in order into that one results file,
+// each from the state it took over and with the input it recorded (relative
+// paths are taken from the session's folder). `results` overrides the
+// session's results file. Completed when every run went as far as its record;
+// the first run that fails ends the replay, rows written stay. Bad paths or an
+// unwritable results file are an Error.
 ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
-                           const std::optional<std::string>& results, Canvas& map, bool draw,
-                           const std::function<void(double index)>& onImageDrawn = {});
+                           const std::optional<std::string>& results,
+                           const ReplayDrawing& drawing = {});
 
 }  // namespace tower

@@ -77,6 +77,9 @@ public:
     // The run has reached this index; the image is read next. The only way a
     // host learns the index (the loop indicator is for people).
     virtual void beginImage(double index) = 0;
+    // The image is finished: its row is written, or it was skipped. Not
+    // called for an image that a failure or a stop ended.
+    virtual void endImage(double /*index*/) {}
     // The run that began has ended, with this outcome.
     virtual void endRun(const RunOutcome&) {}
 

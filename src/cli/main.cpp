@@ -28,10 +28,11 @@ constexpr const char* kUsage =
     "       tower-batch [-j N] SESSION.json SESSION.json...\n"
     "       tower-batch convert FILE.STP [--first 000] [--last 000] [--step 1]\n"
     "\n"
-    "Replays a recorded session: reads every image of its index range, levels and\n"
-    "measures it with the recorded selections, and writes the results file (header\n"
-    "first) and any levelled files the session's switches ask for. Relative paths in\n"
-    "the session are taken from the session file's folder.\n"
+    "Replays a recorded session: every run it holds, in order, reads the images it\n"
+    "visited, levels and measures them with the recorded selections, and writes the\n"
+    "rows into one results file (header first) and any levelled files the session's\n"
+    "switches ask for. Relative paths in the session are taken from the session\n"
+    "file's folder.\n"
     "\n"
     "  --results FILE  write the results here instead of the session's results file\n"
     "  --out-dir DIR   save the height map of each image as DIR/mapNNN.png\n"
@@ -115,24 +116,30 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
 
 int Replay(const Options& options) {
     const tower::Session session = tower::ReadSession(options.sessions.front());
-    const int width = static_cast<int>(session.canvas[0]);
-    const int height = static_cast<int>(session.canvas[1]);
-    std::function<void(double)> saveMap;
+    tower::ReplayDrawing drawing;
     std::optional<tower::PixelCanvas> picture;
     if (options.outDir) {
         std::filesystem::create_directories(*options.outDir);
-        picture.emplace(width, height);
-        saveMap = [&](double index) {
+        drawing.draw = true;
+        // One picture, at the size of each run's map.
+        drawing.mapFor = [&picture](double width, double height) -> tower::Canvas& {
+            const int w = static_cast<int>(width), h = static_cast<int>(height);
+            if (!picture) {
+                picture.emplace(w, h);
+            } else if (picture->width() != w || picture->height() != h) {
+                picture->resize(w, h);
+            }
+            return *picture;
+        };
+        drawing.onImageDrawn = [&](double index) {
             const auto path = std::filesystem::path(*options.outDir) /
                               ("map" + tower::ImageIndexText(index) + ".png");
             tower::WritePng(path.string(), *picture);
         };
     }
-    tower::BlankCanvas blank(session.canvas[0], session.canvas[1]);
-    tower::Canvas& map = picture ? static_cast<tower::Canvas&>(*picture) : blank;
 
-    const tower::ReplayResult replay = tower::ReplaySession(
-        session, options.sessions.front(), options.results, map, options.outDir.has_value(), saveMap);
+    const tower::ReplayResult replay =
+        tower::ReplaySession(session, options.sessions.front(), options.results, drawing);
     if (options.print) {
         std::ifstream results(replay.resultsFile, std::ios::binary);
         std::cout << results.rdbuf();

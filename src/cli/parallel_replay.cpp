@@ -77,9 +77,7 @@ long CountRows(const std::string& resultsFile) {
 // completed and, in `report`, the rows written or what failed.
 bool ReplayInChild(const Job& job, std::string& report) {
     try {
-        BlankCanvas map(job.session->canvas[0], job.session->canvas[1]);
-        const ReplayResult result =
-            ReplaySession(*job.session, job.sessionPath, std::nullopt, map, false);
+        const ReplayResult result = ReplaySession(*job.session, job.sessionPath, std::nullopt);
         if (result.outcome.end != RunEnd::Completed) {
             report = result.outcome.message;
             return false;

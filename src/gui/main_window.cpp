@@ -197,7 +197,8 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     buildMenu();
     statusBar()->showMessage(QStringLiteral("Choose the input series and the results file."));
     host_ = std::make_unique<Host>(*this);
-    run_ = std::make_unique<BatchRun>(*host_, state_);
+    recorder_ = std::make_unique<RecordingHost>(*host_, state_);
+    run_ = std::make_unique<BatchRun>(*recorder_, state_);
 }
 
 ImageFlattening::~ImageFlattening() = default;
@@ -405,6 +406,7 @@ bool ImageFlattening::chooseResultsFile(const QString& path) {
     }
     outputFile_->setText(path);
     state_.ResultsFileName = path.toStdString();
+    recorder_->startNewRecord();  // the file starts again, and so does its record
     return true;
 }
 

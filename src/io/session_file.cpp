@@ -1,6 +1,7 @@
 #include "io/session_file.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -18,13 +19,18 @@ using nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
 constexpr const char* kFormat = "tower-session";
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;  // written; 1 and 2 are read
 // Twice the largest image side, so any map of a run fits.
 constexpr int kMaxCanvasSide = 2 * kMaxImageResolution;
 
 const char* LayoutText(HeaderLayout layout) {
     return layout == HeaderLayout::PicoScan50 ? "5.0" : "4.19";
 }
+
+constexpr std::array<std::pair<RecordedEnd, const char*>, 3> kEndNames = {
+    {{RecordedEnd::Completed, "completed"},
+     {RecordedEnd::Stopped, "stopped"},
+     {RecordedEnd::Failed, "failed"}}};
 
 // Reads one session with messages that name where the fault is.
 class Reader {
@@ -67,6 +73,13 @@ public:
         return out;
     }
 
+    HeaderLayout layout(const json& value, const std::string& where) const {
+        const std::string name = text(value, where);
+        if (name == "4.19") return HeaderLayout::PicoScan419;
+        if (name == "5.0") return HeaderLayout::PicoScan50;
+        fail(where, "\"" + name + "\" is neither \"4.19\" nor \"5.0\"");
+    }
+
     void switches(const json& object, const std::string& where, StageSwitches& out,
                   bool required) const {
         auto read = [&](const char* name, std::optional<bool>& into) {
@@ -83,17 +96,19 @@ public:
         read("SaveFlattenData", out.SaveFlattenData);
     }
 
-    SessionImage image(const json& entry, std::size_t position) const {
-        std::string where = "images[" + std::to_string(position) + "]";
+    SessionImage image(const json& entry, std::size_t position, const std::string& run) const {
+        std::string where = run + "images[" + std::to_string(position) + "]";
         if (!entry.is_object()) fail(where, "expected an object");
         SessionImage image;
         image.index = number(member(entry, "index", where), where + ".index");
-        where = "image " + NumberText(image.index);
+        where = run + "image " + NumberText(image.index);
         if (auto it = entry.find("skip"); it != entry.end())
             image.skip = flag(*it, where + ".skip");
         if (auto it = entry.find("settings"); it != entry.end()) {
             if (!it->is_object()) fail(where + ".settings", "expected an object");
             switches(*it, where + ".settings", image.settings, false);
+            if (auto l = it->find("PicoScanVersion"); l != it->end())
+                image.layout = layout(*l, where + ".settings.PicoScanVersion");
         }
         if (auto it = entry.find("lines"); it != entry.end())
             image.lines = numbers<4>(*it, where + ".lines");
@@ -119,47 +134,87 @@ public:
 
     Session session(const json& root) const {
         if (!root.is_object()) fail("the file", "expected a JSON object");
-        Session s;
         const json& format = member(root, "format", "the file");
         if (!format.is_string() || format.get<std::string>() != kFormat)
             fail("format", "not a tower session (expected \"tower-session\")");
         const json& version = member(root, "version", "the file");
-        if (!version.is_number_integer() || version.get<long long>() != kVersion)
-            fail("version", "version " + version.dump() + " is not supported (expected 1)");
-        s.input = text(member(root, "input", "the file"), "input");
+        const bool one = version.is_number_integer() && version.get<long long>() == 1;
+        const bool two = version.is_number_integer() && version.get<long long>() == 2;
+        if (!one && !two)
+            fail("version", "version " + version.dump() + " is not supported (expected 1 or 2)");
+        Session s;
         if (auto it = root.find("results"); it != root.end() && !it->is_null())
             s.results = text(*it, "results");
-        s.canvas = numbers<2>(member(root, "canvas", "the file"), "canvas");
+        if (one) {
+            // One run from the window's first state, recorded as it ran to its end.
+            s.runs.push_back(run(root, ""));
+            s.runs.back().end = RecordedEnd::Completed;
+            return s;
+        }
+        const json& runs = member(root, "runs", "the file");
+        if (!runs.is_array()) fail("runs", "expected a list");
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const std::string where = "runs[" + std::to_string(i) + "]";
+            if (!runs[i].is_object()) fail(where, "expected an object");
+            s.runs.push_back(run(runs[i], where + "."));
+        }
+        return s;
+    }
+
+    // The fields of one run; `where` prefixes the field names in messages.
+    SessionRun run(const json& object, const std::string& where) const {
+        SessionRun r;
+        const std::string holder = where.empty() ? "the file" : where.substr(0, where.size() - 1);
+        r.input = text(member(object, "input", holder), where + "input");
+        r.canvas = numbers<2>(member(object, "canvas", holder), where + "canvas");
         // A replay that saves pictures makes a canvas of this size.
-        if (!(s.canvas[0] > 0 && s.canvas[1] > 0 && s.canvas[0] <= kMaxCanvasSide &&
-              s.canvas[1] <= kMaxCanvasSide))
-            fail("canvas",
+        if (!(r.canvas[0] > 0 && r.canvas[1] > 0 && r.canvas[0] <= kMaxCanvasSide &&
+              r.canvas[1] <= kMaxCanvasSide))
+            fail(where + "canvas",
                  "width and height must be above 0 and at most " + std::to_string(kMaxCanvasSide));
 
-        const json& settings = member(root, "settings", "the file");
-        if (!settings.is_object()) fail("settings", "expected an object");
-        SessionSettings& out = s.settings;
-        out.ImageResolution =
-            text(member(settings, "ImageResolution", "settings"), "settings.ImageResolution");
-        out.IndexStart = text(member(settings, "IndexStart", "settings"), "settings.IndexStart");
-        out.IndexEnd = text(member(settings, "IndexEnd", "settings"), "settings.IndexEnd");
-        out.IndexStep = text(member(settings, "IndexStep", "settings"), "settings.IndexStep");
-        const std::string layout =
-            text(member(settings, "PicoScanVersion", "settings"), "settings.PicoScanVersion");
-        if (layout == "4.19") {
-            out.layout = HeaderLayout::PicoScan419;
-        } else if (layout == "5.0") {
-            out.layout = HeaderLayout::PicoScan50;
-        } else {
-            fail("settings.PicoScanVersion", "\"" + layout + "\" is neither \"4.19\" nor \"5.0\"");
-        }
-        out.switches = {};
-        switches(settings, "settings", out.switches, true);
+        const std::string at = where + "settings";
+        const json& settings = member(object, "settings", holder);
+        if (!settings.is_object()) fail(at, "expected an object");
+        SettingsText& t = r.settings.text;
+        t.ImageResolution = text(member(settings, "ImageResolution", at), at + ".ImageResolution");
+        t.IndexStart = text(member(settings, "IndexStart", at), at + ".IndexStart");
+        t.IndexEnd = text(member(settings, "IndexEnd", at), at + ".IndexEnd");
+        t.IndexStep = text(member(settings, "IndexStep", at), at + ".IndexStep");
+        r.settings.layout =
+            layout(member(settings, "PicoScanVersion", at), at + ".PicoScanVersion");
+        r.settings.switches = {};
+        switches(settings, at, r.settings.switches, true);
 
-        const json& images = member(root, "images", "the file");
-        if (!images.is_array()) fail("images", "expected a list");
-        for (std::size_t i = 0; i < images.size(); ++i) s.images.push_back(image(images[i], i));
-        return s;
+        if (auto it = object.find("inherited"); it != object.end()) {
+            const std::string in = where + "inherited";
+            if (!it->is_object()) fail(in, "expected an object");
+            const double width = number(member(*it, "RmsAreaWidth", in), in + ".RmsAreaWidth");
+            // The width is a whole number of pixels that fits 32 bits.
+            if (width != std::trunc(width) || std::fabs(width) > 2147483647.0)
+                fail(in + ".RmsAreaWidth", "expected a whole number within 32 bits");
+            r.inherited.RmsAreaWidth = static_cast<int32_t>(width);
+            r.inherited.RmsAreaHeight =
+                number(member(*it, "RmsAreaHeight", in), in + ".RmsAreaHeight");
+            r.inherited.CornerChoice = text(member(*it, "CornerChoice", in), in + ".CornerChoice");
+        }
+        if (auto it = object.find("end"); it != object.end()) {
+            const std::string name = text(*it, where + "end");
+            bool known = false;
+            for (const auto& [end, endName] : kEndNames) {
+                if (name == endName) {
+                    r.end = end;
+                    known = true;
+                }
+            }
+            if (!known) fail(where + "end", "\"" + name + "\" is not completed, stopped or failed");
+        }
+
+        const json& images = member(object, "images", holder);
+        if (!images.is_array()) fail(where + "images", "expected a list");
+        for (std::size_t i = 0; i < images.size(); ++i)
+            r.images.push_back(image(images[i], i, where));
+        return r;
     }
 
 private:
@@ -183,36 +238,40 @@ void PutSwitches(ordered& object, const StageSwitches& s) {
     if (s.SaveFlattenData) object["SaveFlattenData"] = *s.SaveFlattenData;
 }
 
-}  // namespace
-
-std::string SessionText(const Session& session) {
-    ordered root;
-    root["format"] = kFormat;
-    root["version"] = kVersion;
-    root["input"] = session.input;
-    if (session.results) root["results"] = *session.results;
-    root["canvas"] = ordered::array({Num(session.canvas[0]), Num(session.canvas[1])});
+ordered RunJson(const SessionRun& run) {
+    ordered object;
+    object["input"] = run.input;
+    object["canvas"] = ordered::array({Num(run.canvas[0]), Num(run.canvas[1])});
     ordered settings;
-    settings["ImageResolution"] = session.settings.ImageResolution;
-    settings["IndexStart"] = session.settings.IndexStart;
-    settings["IndexEnd"] = session.settings.IndexEnd;
-    settings["IndexStep"] = session.settings.IndexStep;
-    settings["PicoScanVersion"] = LayoutText(session.settings.layout);
-    const StageSwitches& sw = session.settings.switches;
+    const SettingsText& text = run.settings.text;
+    settings["ImageResolution"] = text.ImageResolution;
+    settings["IndexStart"] = text.IndexStart;
+    settings["IndexEnd"] = text.IndexEnd;
+    settings["IndexStep"] = text.IndexStep;
+    settings["PicoScanVersion"] = LayoutText(run.settings.layout);
+    const StageSwitches& sw = run.settings.switches;
     settings["PreTiltedYesNo"] = sw.PreTiltedYesNo.value_or(false);
     settings["PreFlattenYesNo"] = sw.PreFlattenYesNo.value_or(false);
     settings["SaveTiltedData"] = sw.SaveTiltedData.value_or(false);
     settings["SaveFlattenData"] = sw.SaveFlattenData.value_or(false);
-    root["settings"] = settings;
+    object["settings"] = settings;
+    ordered inherited;
+    inherited["RmsAreaWidth"] = run.inherited.RmsAreaWidth;
+    inherited["RmsAreaHeight"] = Num(run.inherited.RmsAreaHeight);
+    inherited["CornerChoice"] = run.inherited.CornerChoice;
+    object["inherited"] = inherited;
+    for (const auto& [end, name] : kEndNames)
+        if (run.end == end) object["end"] = name;
 
     ordered images = ordered::array();
-    for (const SessionImage& image : session.images) {
+    for (const SessionImage& image : run.images) {
         ordered entry;
         entry["index"] = Num(image.index);
         entry["skip"] = image.skip;
-        if (!image.settings.empty()) {
+        if (!image.settings.empty() || image.layout) {
             ordered changed = ordered::object();
             PutSwitches(changed, image.settings);
+            if (image.layout) changed["PicoScanVersion"] = LayoutText(*image.layout);
             entry["settings"] = changed;
         }
         if (image.lines) {
@@ -231,7 +290,20 @@ std::string SessionText(const Session& session) {
                 ordered::array({Num((*image.roughnessClick)[0]), Num((*image.roughnessClick)[1])});
         images.push_back(entry);
     }
-    root["images"] = images;
+    object["images"] = images;
+    return object;
+}
+
+}  // namespace
+
+std::string SessionText(const Session& session) {
+    ordered root;
+    root["format"] = kFormat;
+    root["version"] = kVersion;
+    if (session.results) root["results"] = *session.results;
+    ordered runs = ordered::array();
+    for (const SessionRun& run : session.runs) runs.push_back(RunJson(run));
+    root["runs"] = runs;
     return root.dump(2) + "\n";
 }
 
@@ -252,6 +324,21 @@ Session ReadSession(const std::string& path) {
     text << in.rdbuf();
     if (in.bad()) throw Error("Cannot read the session file " + path);
     return ParseSession(text.str(), path);
+}
+
+std::string PathForSession(const std::string& path, const std::string& sessionFile) {
+    namespace fs = std::filesystem;
+    const fs::path absolute = fs::absolute(path).lexically_normal();
+    const fs::path folder = fs::absolute(sessionFile).lexically_normal().parent_path();
+    const fs::path relative = absolute.lexically_relative(folder);
+    const bool below = !relative.empty() && *relative.begin() != "..";
+    return (below ? relative : absolute).generic_string();
+}
+
+std::string PathFromSession(const std::string& stored, const std::string& sessionFile) {
+    const std::filesystem::path p(stored);
+    if (p.is_absolute()) return stored;
+    return (std::filesystem::path(sessionFile).parent_path() / p).string();
 }
 
 void WriteSession(const std::string& path, const Session& session) {

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/settings_text.h"
 #include "io/image_reader.h"
 
 namespace tower {
 
-// A recorded batch run: the settings read when it started and, per image
-// visited, the answers and the confirmed mouse selections (canvas units of
-// the height map). JSON, "tower-session" version 1.
+// The record of the batch runs that wrote into one results file: per run the
+// settings read when it started, the state it took over from earlier runs of
+// the window and, per image visited, the answers and the kept mouse
+// selections (canvas units of the height map). JSON, "tower-session";
+// version 2 is written, versions 1 (one run) and 2 are read.
 
 // A drag as press x, press y, release x, release y.
 using SessionDrag = std::array<double, 4>;
@@ -29,21 +33,27 @@ struct StageSwitches {
 };
 
 struct SessionSettings {
-    // The four text boxes, exactly as typed.
-    std::string ImageResolution = "256";
-    std::string IndexStart = "000";
-    std::string IndexEnd = "000";
-    std::string IndexStep = "1";
+    SettingsText text;                                // the four text boxes, exactly as typed
     HeaderLayout layout = HeaderLayout::PicoScan419;  // "4.19" or "5.0"
     // All four set when read from or written to a file.
     StageSwitches switches{false, false, false, false};
     friend bool operator==(const SessionSettings&, const SessionSettings&) = default;
 };
 
+// What a run takes over from the runs of the window before it: the roughness
+// area's size and reference corner chosen on an earlier image 0.
+struct InheritedState {
+    int32_t RmsAreaWidth = 0;
+    double RmsAreaHeight = 0;
+    std::string CornerChoice;  // empty until a corner was applied
+    friend bool operator==(const InheritedState&, const InheritedState&) = default;
+};
+
 struct SessionImage {
     double index = 0;
     bool skip = false;
-    StageSwitches settings;  // switches changed by the time this image read them
+    StageSwitches settings;              // switches changed by the time this image read them
+    std::optional<HeaderLayout> layout;  // the header layout, when changed by then
     std::optional<std::array<double, 4>> lines;  // press y of each reference line
     std::optional<std::array<SessionDrag, 2>> lowAreas;
     std::optional<SessionDrag> tower;
@@ -54,28 +64,52 @@ struct SessionImage {
     friend bool operator==(const SessionImage&, const SessionImage&) = default;
 };
 
-struct Session {
-    std::string input;                       // as the InputFile box showed it
-    std::optional<std::string> results;      // the results file, if recorded
+// How a recorded run ended. Open: it had not ended when the record was last
+// written (the program was closed or died during it).
+enum class RecordedEnd { Open, Completed, Stopped, Failed };
+
+struct SessionRun {
+    // The input file: relative to the session file's folder when below it,
+    // absolute otherwise (format 1: as the InputFile box showed it).
+    std::string input;
     std::array<double, 2> canvas{257, 257};  // drawable width and height of the height map
     SessionSettings settings;
+    InheritedState inherited;
+    // The images the run finished (analysed and written, or skipped), in order.
     std::vector<SessionImage> images;
+    RecordedEnd end = RecordedEnd::Open;
+    friend bool operator==(const SessionRun&, const SessionRun&) = default;
+};
+
+struct Session {
+    std::optional<std::string> results;  // the results file, if recorded
+    std::vector<SessionRun> runs;        // in the order they ran
     friend bool operator==(const Session&, const Session&) = default;
 };
 
 // The JSON text of a session (UTF-8, two-space indent, a final line feed).
 std::string SessionText(const Session& session);
 
-// Parses a session. `source` names the file in messages. Errors name the
-// field and, inside "images", the entry's index: a wrong "format" or
-// "version", a missing or mistyped field, a number that is not finite, a
-// canvas side above twice kMaxImageResolution.
+// Parses a session of format 1 or 2. `source` names the file in messages.
+// Errors name the field and, inside "images", the entry's index: a wrong
+// "format" or "version", a missing or mistyped field, a number that is not
+// finite, a canvas side above twice kMaxImageResolution. A format 1 file is
+// one run that took over nothing and ran its range to the end.
 // Fields a run may not need (e.g. "tower" of a skipped image) are optional
 // here; the replay reports the ones it needs and misses.
 Session ParseSession(const std::string& text, const std::string& source);
 
 // Reads and parses a session file.
 Session ReadSession(const std::string& path);
+
+// A path as a session at `sessionFile` stores it: relative to the session
+// file's folder when it lies below that folder, absolute otherwise, so that
+// the session replays from any working folder.
+std::string PathForSession(const std::string& path, const std::string& sessionFile);
+
+// A stored path made usable: a relative one is taken from the session file's
+// folder.
+std::string PathFromSession(const std::string& stored, const std::string& sessionFile);
 
 // Replaces `path` with the session, through a temporary file renamed into place.
 void WriteSession(const std::string& path, const Session& session);

@@ -55,16 +55,16 @@ TEST_F(BatchRunTest, OneAnalysedImageFollowsTheSequenceAndWritesItsRow) {
     EXPECT_EQ(host.log, expected);
     // The same sequence by kind, as hosts see it, and the kept gestures.
     const Ask C = Ask::ConfirmSelection;
-    EXPECT_EQ(host.questions,
-              (std::vector<Ask>{Ask::SkipImage, Ask::ReferenceLine, Ask::ReferenceLine,
-                                Ask::ReferenceLine, Ask::ReferenceLine, Ask::LowArea, C,
-                                Ask::LowArea, C, Ask::TowerBox, C, Ask::TowerBoxAgain, C,
-                                Ask::RoughnessArea, C}));
+    EXPECT_EQ(
+        host.questions,
+        (std::vector<Ask>{Ask::SkipImage, Ask::ReferenceLine, Ask::ReferenceLine,
+                          Ask::ReferenceLine, Ask::ReferenceLine, Ask::LowArea, C, Ask::LowArea, C,
+                          Ask::TowerBox, C, Ask::TowerBoxAgain, C, Ask::RoughnessArea, C}));
     const std::vector<std::pair<SelectionStep, std::array<double, 4>>> kept = {
-        {{Ask::ReferenceLine, 1}, {3, 5, 3, 5}},     {{Ask::ReferenceLine, 2}, {3, 17, 3, 17}},
-        {{Ask::ReferenceLine, 3}, {3, 47, 3, 47}},   {{Ask::ReferenceLine, 4}, {3, 59, 3, 59}},
-        {{Ask::LowArea, 1}, {5, 5, 20, 17}},         {{Ask::LowArea, 2}, {44, 47, 59, 59}},
-        {{Ask::TowerBox, 0}, {20, 20, 44, 44}},      {{Ask::TowerBoxAgain, 0}, {29, 29, 35, 35}},
+        {{Ask::ReferenceLine, 1}, {3, 5, 3, 5}},   {{Ask::ReferenceLine, 2}, {3, 17, 3, 17}},
+        {{Ask::ReferenceLine, 3}, {3, 47, 3, 47}}, {{Ask::ReferenceLine, 4}, {3, 59, 3, 59}},
+        {{Ask::LowArea, 1}, {5, 5, 20, 17}},       {{Ask::LowArea, 2}, {44, 47, 59, 59}},
+        {{Ask::TowerBox, 0}, {20, 20, 44, 44}},    {{Ask::TowerBoxAgain, 0}, {29, 29, 35, 35}},
         {{Ask::RoughnessArea, 0}, {5, 45, 15, 55}}};
     ASSERT_EQ(host.kept.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -89,7 +89,7 @@ TEST_F(BatchRunTest, SkippingEveryImageWritesNoRowAndDescendingStepVisitsThreeTw
     host.settings.IndexStep = "-1";
     host.labelOf(LabelId::LastImageAnalyzed).text = "000";
     host.answers["Skip image?"] = {Answer::Yes, Answer::Yes, Answer::Yes};
-    const RunOutcome outcome = BatchRun(host, state).run();
+    const RunOutcome outcome = BatchRun(recorder, state).run();
     ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
     EXPECT_EQ(captions(), (std::vector<std::string>{
                               "Reading file number 003", "Plotting Input Data",
@@ -99,11 +99,12 @@ TEST_F(BatchRunTest, SkippingEveryImageWritesNoRowAndDescendingStepVisitsThreeTw
     EXPECT_EQ(host.labelOf(LabelId::LastImageAnalyzed).text, "000");
     EXPECT_EQ(host.labelOf(LabelId::LoopIndictor).text, "1");
 
-    const Session record = ReadSession(SessionFileNameFor(state.ResultsFileName));
-    ASSERT_EQ(record.images.size(), 3u);
-    EXPECT_EQ(record.images[2].index, 1);
-    EXPECT_TRUE(record.images[2].skip);
-    EXPECT_EQ(record.settings.IndexStep, "-1");
+    const SessionRun run = record().runs.at(0);
+    ASSERT_EQ(run.images.size(), 3u);
+    EXPECT_EQ(run.images[2].index, 1);
+    EXPECT_TRUE(run.images[2].skip);
+    EXPECT_EQ(run.settings.text.IndexStep, "-1");
+    EXPECT_EQ(run.end, RecordedEnd::Completed);
 }
 
 TEST_F(BatchRunTest, FirstIndexBeyondLastRunsNothing) {
@@ -144,7 +145,7 @@ TEST_F(BatchRunTest, SwitchTickedDuringAWaitTakesEffectAtItsNextStepAndIsRecorde
         host.tick(Switch::ShowWeight, true);
         host.tick(Switch::SaveFlattenData, true);
     };
-    const RunOutcome outcome = BatchRun(host, state).run();
+    const RunOutcome outcome = BatchRun(recorder, state).run();
     ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
     // The weight mask is drawn right after the four lines.
     const auto it = std::find(host.log.begin(), host.log.end(), "caption: Plotting Weight Matrix");
@@ -154,14 +155,14 @@ TEST_F(BatchRunTest, SwitchTickedDuringAWaitTakesEffectAtItsNextStepAndIsRecorde
     EXPECT_TRUE(std::filesystem::exists(dir_ / "imgFlatten000.dat"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "imgTilted000.dat"));
 
-    const Session record = ReadSession(SessionFileNameFor(state.ResultsFileName));
-    ASSERT_EQ(record.images.size(), 1u);
-    EXPECT_EQ(record.settings.switches.SaveFlattenData, false);
+    const SessionRun run = record().runs.at(0);
+    ASSERT_EQ(run.images.size(), 1u);
+    EXPECT_EQ(run.settings.switches.SaveFlattenData, false);
     StageSwitches changed;
     changed.SaveFlattenData = true;
-    EXPECT_EQ(record.images[0].settings, changed);
-    EXPECT_EQ(record.images[0].lines, (std::array<double, 4>{5, 17, 47, 59}));
-    EXPECT_EQ(record.images[0].corner, "Top Right");
+    EXPECT_EQ(run.images[0].settings, changed);
+    EXPECT_EQ(run.images[0].lines, (std::array<double, 4>{5, 17, 47, 59}));
+    EXPECT_EQ(run.images[0].corner, "Top Right");
 }
 
 TEST_F(BatchRunTest, StopDuringAWaitWritesNoRowForThatImage) {
@@ -169,26 +170,28 @@ TEST_F(BatchRunTest, StopDuringAWaitWritesNoRowForThatImage) {
     scriptImage(0);
     scriptLines();
     host.duringWait[12] = [] { throw RunStopped{}; };  // image 1, third line
-    BatchRun run(host, state);
+    BatchRun run(recorder, state);
     const RunOutcome outcome = run.run();
     EXPECT_EQ(outcome.end, RunEnd::Stopped);
     EXPECT_EQ(resultRows().size(), 1u);
     EXPECT_FALSE(run.running());
     EXPECT_EQ(count("caption: Done!!!"), 0);
-    const Session record = ReadSession(SessionFileNameFor(state.ResultsFileName));
-    ASSERT_EQ(record.images.size(), 1u);  // only the finished image
+    const SessionRun recorded = record().runs.at(0);
+    ASSERT_EQ(recorded.images.size(), 1u);  // only the finished image
+    EXPECT_EQ(recorded.end, RecordedEnd::Stopped);
 }
 
 TEST_F(BatchRunTest, MissingFileEndsTheRunNamingTheImageAndKeepsEarlierRows) {
     host.settings.IndexEnd = "005";
     scriptImage(0);
     host.answers["Skip image?"] = {Answer::No, Answer::Yes, Answer::Yes, Answer::Yes};
-    const RunOutcome outcome = BatchRun(host, state).run();
+    const RunOutcome outcome = BatchRun(recorder, state).run();
     EXPECT_EQ(outcome.end, RunEnd::Failed);
     EXPECT_TRUE(outcome.message.starts_with("Image 4: ")) << outcome.message;
     EXPECT_NE(outcome.message.find("img004.dat"), std::string::npos) << outcome.message;
     EXPECT_EQ(resultRows().size(), 1u);
-    EXPECT_EQ(ReadSession(SessionFileNameFor(state.ResultsFileName)).images.size(), 4u);
+    EXPECT_EQ(record().runs.at(0).images.size(), 4u);
+    EXPECT_EQ(record().runs.at(0).end, RecordedEnd::Failed);
 }
 
 TEST_F(BatchRunTest, RunsThatCannotStartAreRefusedBeforeAnything) {

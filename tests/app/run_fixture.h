@@ -10,8 +10,10 @@
 #include <string>
 
 #include "app/batch_run.h"
+#include "app/recording_host.h"
 #include "fake_host.h"
 #include "io/results_file.h"
+#include "io/session_file.h"
 #include "support/temp_folder.h"
 #include "testdata/sample_series.h"
 
@@ -71,10 +73,14 @@ public:
         return static_cast<int>(std::count(host.log.begin(), host.log.end(), entry));
     }
 
+    // The session the recorder wrote beside the results file.
+    Session record() const { return ReadSession(SessionFileNameFor(state.ResultsFileName)); }
+
     TempFolder folder_;
     std::filesystem::path dir_ = folder_.path();
     MainWindowState state;
     FakeHost host{state, kN + 1};
+    RecordingHost recorder{host, state};  // the scripted host, recorded as the window is
 };
 
 }  // namespace tower::testing

@@ -31,7 +31,7 @@ using testing::WriteFile;
 // reads the session before it writes the results header, writes nothing.
 TEST(SessionFault, SessionCutAnywhereIsRefusedNamingTheFile) {
     const std::string whole = ReadFile(TOWER_SOURCE_DIR "/tests/replay/sample/session.json");
-    ASSERT_EQ(ParseSession(whole, "whole").images.size(), 3u);
+    ASSERT_EQ(ParseSession(whole, "whole").runs.at(0).images.size(), 3u);
     const std::size_t closing = whole.find_last_of('}');
     for (std::size_t cut = 0; cut <= closing; ++cut) {
         try {

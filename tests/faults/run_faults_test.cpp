@@ -53,11 +53,12 @@ protected:
         scriptImage(1);
         host.gestures.push_back(testing::Click(15, 45));  // the first click is refused
         HookedHost hooked(host);
+        RecordingHost recording(hooked, state);
         hooked.onCaption["Reading file number 001"] = [&] {
             rowsBefore = ReadFile(state.ResultsFileName);
             fault();
         };
-        return BatchRun(hooked, state).run();
+        return BatchRun(recording, state).run();
     }
 
     // The header and image 0's row, nothing of image 1.
@@ -66,7 +67,7 @@ protected:
         EXPECT_THAT(outcome.message, AllOf(StartsWith("Image 1: "), HasSubstr(file)));
         EXPECT_EQ(ReadFile(state.ResultsFileName), rowsBefore);
         EXPECT_EQ(resultRows().size(), 1u);
-        EXPECT_EQ(ReadSession(SessionFileNameFor(state.ResultsFileName)).images.size(), 1u);
+        EXPECT_EQ(record().runs.at(0).images.size(), 1u);
         EXPECT_THAT(Temporaries(series_), ::testing::IsEmpty());
     }
 
@@ -190,13 +191,14 @@ TEST(ReplayFault, ImageDeletedBetweenImagesOfAReplay) {
     const std::string image1 = folder.file("series/img001.dat");
 
     std::string rowsBefore;
-    BlankCanvas map(257, 257);
-    const ReplayResult replay = ReplaySession(ReadSession(sessionPath), sessionPath, std::nullopt,
-                                              map, false, [&](double index) {
-                                                  if (index != 0) return;
-                                                  rowsBefore = ReadFile(results);
-                                                  std::filesystem::remove(image1);
-                                              });
+    ReplayDrawing drawing;
+    drawing.onImageDrawn = [&](double index) {
+        if (index != 0) return;
+        rowsBefore = ReadFile(results);
+        std::filesystem::remove(image1);
+    };
+    const ReplayResult replay =
+        ReplaySession(ReadSession(sessionPath), sessionPath, std::nullopt, drawing);
     EXPECT_EQ(replay.outcome.end, RunEnd::Failed);
     EXPECT_THAT(replay.outcome.message, AllOf(StartsWith("Image 1: "), HasSubstr(image1)));
     EXPECT_EQ(std::count(rowsBefore.begin(), rowsBefore.end(), '\n'), 2);  // header and image 0

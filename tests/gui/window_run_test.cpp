@@ -135,15 +135,9 @@ void AnalyseSampleImage(Script& script, Bench& bench) {
 // The same session replayed without a window, as tower-batch does it.
 std::vector<std::string> ReplayRows(const std::filesystem::path& sessionPath,
                                     const std::filesystem::path& results) {
-    MainWindowState state;
-    const Session session = ReadSession(sessionPath.string());
-    PrepareReplayState(session, sessionPath.string(), results.string(), state);
-    BlankCanvas map(session.canvas[0], session.canvas[1]);
-    ReplayHost host(session, state, map, false);
-    WriteResultsHeader(state.ResultsFileName);
-    BatchRun run(host, state, {.recordSession = false});
-    const RunOutcome outcome = run.run();
-    EXPECT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+    const ReplayResult replay =
+        ReplaySession(ReadSession(sessionPath.string()), sessionPath.string(), results.string());
+    EXPECT_EQ(replay.outcome.end, RunEnd::Completed) << replay.outcome.message;
     std::vector<std::string> lines;
     std::istringstream text(testing::ReadFile(results));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
@@ -173,9 +167,10 @@ TEST(WindowRun, AnalysesAnImageAsTheReplayOfItsSessionDoes) {
     // is what was dragged, and the corner is the one applied.
     const auto sessionPath = SessionFileNameFor(bench.results.string());
     const Session session = ReadSession(sessionPath);
-    ASSERT_EQ(session.images.size(), 1u);
-    const SessionImage& image = session.images[0];
-    EXPECT_EQ(session.canvas, (std::array<double, 2>{257, 257}));
+    ASSERT_EQ(session.runs.size(), 1u);
+    ASSERT_EQ(session.runs[0].images.size(), 1u);
+    const SessionImage& image = session.runs[0].images[0];
+    EXPECT_EQ(session.runs[0].canvas, (std::array<double, 2>{257, 257}));
     EXPECT_EQ(image.lines, (std::array<double, 4>{20, 70, 186, 236}));
     EXPECT_EQ(image.lowAreas,
               (std::array<SessionDrag, 2>{SessionDrag{20, 20, 80, 70}, {176, 186, 236, 236}}));

@@ -35,13 +35,14 @@ TEST(ReplayPictures, FailureOfTheLastPictureNeverHidesTheRunsOwnError) {
         fs::copy_file(fs::path(TOWER_SOURCE_DIR) / "samples/sample-session.json", sessionPath);
         const Session session = ReadSession(sessionPath);
 
-        BlankCanvas map(session.canvas[0], session.canvas[1]);
         int pictures = 0;
-        const ReplayResult result =
-            ReplaySession(session, sessionPath, std::nullopt, map, true, [&](double index) {
-                if (index == 2) throw Error("no picture of image 2");
-                ++pictures;
-            });
+        ReplayDrawing drawing;
+        drawing.draw = true;
+        drawing.onImageDrawn = [&](double index) {
+            if (index == 2) throw Error("no picture of image 2");
+            ++pictures;
+        };
+        const ReplayResult result = ReplaySession(session, sessionPath, std::nullopt, drawing);
         EXPECT_EQ(result.outcome.end, c.end);
         EXPECT_TRUE(result.outcome.message.starts_with(c.message)) << result.outcome.message;
         EXPECT_EQ(pictures, 2);

@@ -11,6 +11,7 @@
 #include "app/replay_host.h"
 #include "app/run_fixture.h"
 #include "core/leading_number.h"
+#include "io/results_file.h"
 #include "io/session_file.h"
 #include "support/temp_folder.h"
 #include "testdata/sample_series.h"
@@ -57,8 +58,9 @@ protected:
         return replaySession(ReadSession(session.string()));
     }
     ReplayResult replaySession(const Session& session) {
-        BlankCanvas map(session.canvas[0], session.canvas[1]);
-        return ReplaySession(session, (work_ / "session.json").string(), std::nullopt, map, true);
+        ReplayDrawing drawing;
+        drawing.draw = true;
+        return ReplaySession(session, (work_ / "session.json").string(), std::nullopt, drawing);
     }
 
     testing::TempFolder folder_;
@@ -141,7 +143,7 @@ TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
         Answer::Yes, Answer::Yes, Answer::No};                            // image 1, first tower
     live.host.answers["Skip image?"] = {Answer::No, Answer::No, Answer::Yes};
     live.host.duringWait[9] = [&live] { live.host.tick(Switch::SaveFlattenData, true); };
-    const RunOutcome outcome = BatchRun(live.host, live.state).run();
+    const RunOutcome outcome = BatchRun(live.recorder, live.state).run();
     ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
     EXPECT_EQ(std::count_if(live.host.log.begin(), live.host.log.end(),
                             [](const std::string& e) { return e.starts_with("refuse: "); }),
@@ -150,15 +152,147 @@ TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
 
     const std::string sessionPath = SessionFileNameFor(live.state.ResultsFileName);
     const Session session = ReadSession(sessionPath);
-    ASSERT_EQ(session.images.size(), 3u);
-    EXPECT_TRUE(session.images[2].skip);
-    BlankCanvas map(session.canvas[0], session.canvas[1]);
+    ASSERT_EQ(session.runs.size(), 1u);
+    ASSERT_EQ(session.runs[0].images.size(), 3u);
+    EXPECT_TRUE(session.runs[0].images[2].skip);
     const std::string again = (live.dir_ / "again.dat").string();
     fs::remove(live.dir_ / "imgFlatten001.dat");
-    const ReplayResult result = ReplaySession(session, sessionPath, again, map, false);
+    const ReplayResult result = ReplaySession(session, sessionPath, again);
     ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
     EXPECT_EQ(ReadFile(again), recorded);
     EXPECT_TRUE(fs::exists(live.dir_ / "imgFlatten001.dat"));
+}
+
+// Two runs into one results file, the second starting after image 0 with the
+// corner and area size of the first: the same geometry as the sample in one
+// run, so every field but the two percentages (which need image 0 in the
+// run) matches the sample's reviewed rows.
+TEST_F(ReplayTest, TwoRunsRebuildOneResultsFile) {
+    const ReplayResult result = replay("two-runs");
+    ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+    const std::string text = ReadFile(result.resultsFile);
+    EXPECT_EQ(text, ReadFile(fs::path(TOWER_SOURCE_DIR) / "tests/replay/two-runs/expected.dat"));
+    const auto rows = Rows(text);
+    const auto sample =
+        Rows(ReadFile(fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/expected.dat"));
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(sample.size(), 3u);
+    EXPECT_EQ(rows[0], sample[0]);
+    for (int i = 1; i < 3; ++i) {
+        std::vector<std::string> expected = sample[i];
+        expected[4] = expected[7] = "";
+        EXPECT_EQ(rows[i], expected) << i;
+    }
+}
+
+namespace {
+
+// A live run on the small generated series, used outside a RunFixture test.
+struct LiveRun : testing::RunFixture {
+    void TestBody() override {}
+    LiveRun() { SetUp(); }
+    RunOutcome run(const char* first, const char* last) {
+        host.settings.IndexStart = first;
+        host.settings.IndexEnd = last;
+        return BatchRun(recorder, state).run();
+    }
+    std::string sessionPath() const { return SessionFileNameFor(state.ResultsFileName); }
+};
+
+}  // namespace
+
+// Three Starts into one results file, as the window keeps its state between
+// them: images 0 and 1 with the corner applied on image 0; images 2 and 3,
+// whose clicks place the area chosen in the first run; then 3 and 4, which
+// fails at the missing image 4 after writing image 3's row. The record holds
+// all three and rebuilds the whole file; Save As starts a new record.
+TEST_F(ReplayTest, RunsIntoOneResultsFileReplayToTheSameBytes) {
+    LiveRun live;
+    live.host.corners = {"Bottom Left"};
+    live.scriptImage(0);
+    live.scriptImage(1);
+    ASSERT_EQ(live.run("000", "001").end, RunEnd::Completed);
+    live.scriptImage(2);
+    live.scriptImage(3);
+    ASSERT_EQ(live.run("002", "003").end, RunEnd::Completed);
+    live.scriptImage(3);
+    const RunOutcome failed = live.run("003", "004");
+    ASSERT_EQ(failed.end, RunEnd::Failed);
+    EXPECT_TRUE(failed.message.starts_with("Image 4: ")) << failed.message;
+    EXPECT_TRUE(live.host.gestures.empty());
+    const std::string written = ReadFile(live.state.ResultsFileName);
+    ASSERT_EQ(Rows(written).size(), 5u);
+
+    const Session session = ReadSession(live.sessionPath());
+    ASSERT_EQ(session.runs.size(), 3u);
+    EXPECT_EQ(session.runs[0].inherited, InheritedState{});
+    EXPECT_EQ(session.runs[1].inherited, (InheritedState{10, 10, "Bottom Left"}));
+    EXPECT_EQ(session.runs[2].end, RecordedEnd::Failed);
+    EXPECT_EQ(session.runs[2].images.size(), 1u);  // image 3; image 4 wrote nothing
+
+    const std::string again = (live.dir_ / "again.dat").string();
+    const ReplayResult result = ReplaySession(session, live.sessionPath(), again);
+    ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+    EXPECT_EQ(ReadFile(again), written);
+
+    // Without what the second run took over, its clicks place another area.
+    Session forgetful = session;
+    forgetful.runs[1].inherited = {};
+    EXPECT_EQ(ReplaySession(forgetful, live.sessionPath(), again).outcome.end, RunEnd::Completed);
+    EXPECT_NE(ReadFile(again), written);
+
+    // Save As writes a new header, and the record starts again with it.
+    WriteResultsHeader(live.state.ResultsFileName);
+    live.recorder.startNewRecord();
+    live.host.answers["Skip image?"] = {Answer::Yes};
+    ASSERT_EQ(live.run("000", "000").end, RunEnd::Completed);
+    EXPECT_EQ(ReadSession(live.sessionPath()).runs.size(), 1u);
+}
+
+// A session records its paths from its own folder: recorded with paths
+// relative to one working folder, it replays from another.
+TEST_F(ReplayTest, SessionRecordedFromAnotherWorkingFolderReplays) {
+    LiveRun live;
+    struct WorkingFolder {
+        fs::path before = fs::current_path();
+        ~WorkingFolder() { fs::current_path(before); }
+    } restore;
+    fs::current_path(live.dir_.parent_path());
+    const fs::path folder = live.dir_.filename();
+    live.state.InputFile = (folder / "img000.dat").string();  // as the window was given it
+    live.state.input = SplitInputFileName(live.state.InputFile);
+    live.state.ResultsFileName = (folder / "results.dat").string();
+    live.scriptImage(0);
+    ASSERT_EQ(live.run("000", "000").end, RunEnd::Completed);
+
+    const std::string sessionPath = (live.dir_ / "results.session.json").string();
+    const Session session = ReadSession(sessionPath);
+    EXPECT_EQ(session.results, "results.dat");
+    EXPECT_EQ(session.runs.at(0).input, "img000.dat");
+    fs::current_path(work_);
+    const ReplayResult result = ReplaySession(session, sessionPath, std::nullopt);
+    ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+    EXPECT_EQ(Rows(ReadFile(live.dir_ / "results.dat")).size(), 1u);
+}
+
+TEST(SessionPaths, BelowTheSessionsFolderRelativeElsewhereAbsolute) {
+    struct Case {
+        const char* path;
+        const char* session;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"/data/run/series/img000.dat", "/data/run/r.session.json", "series/img000.dat"},
+        {"/data/run/a/../b/img000.dat", "/data/run/r.session.json", "b/img000.dat"},
+        {"/data/img000.dat", "/data/run/r.session.json", "/data/img000.dat"},
+        {"/data/runs/img000.dat", "/data/run/r.session.json", "/data/runs/img000.dat"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathForSession(c.path, c.session), c.stored) << c.path;
+        EXPECT_EQ(fs::path(PathFromSession(c.stored, c.session)).lexically_normal(),
+                  fs::path(c.path).lexically_normal())
+            << c.path;
+    }
 }
 
 TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
@@ -172,16 +306,16 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
         std::size_t rowsKept;
     };
     const Case cases[] = {
-        {"missing field", [](Session& s) { s.images[1].towerAgain.reset(); },
+        {"missing field", [](Session& s) { s.runs[0].images[1].towerAgain.reset(); },
          "Image 1: the session field \"towerAgain\" is missing", 1},
         {"unusable selection",
          [](Session& s) {
-             s.images[0].towerAgain = SessionDrag{120, 120, 121, 140};
+             s.runs[0].images[0].towerAgain = SessionDrag{120, 120, 121, 140};
          },
          "Image 0: the session field \"towerAgain\" holds a selection the run cannot use", 0},
-        {"entry of another index", [](Session& s) { s.images[1].index = 5; },
+        {"entry of another index", [](Session& s) { s.runs[0].images[1].index = 5; },
          "Image 1: the session's next entry is image 5", 1},
-        {"too few entries", [](Session& s) { s.images.pop_back(); },
+        {"too few entries", [](Session& s) { s.runs[0].images.pop_back(); },
          "Image 2: the session records no more images", 2},
     };
     for (const Case& c : cases) {
@@ -200,12 +334,11 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
 TEST_F(ReplayTest, RefusedSettingsLeaveAnExistingResultsFileAlone) {
     Session session =
         ReadSession((fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/session.json").string());
-    session.settings.IndexStep = "0";
+    session.runs[0].settings.text.IndexStep = "0";
     const fs::path results = work_ / "results.dat";
     { std::ofstream(results, std::ios::binary) << "earlier rows\r\n"; }
-    BlankCanvas map(session.canvas[0], session.canvas[1]);
     const ReplayResult result =
-        ReplaySession(session, (work_ / "session.json").string(), results.string(), map, false);
+        ReplaySession(session, (work_ / "session.json").string(), results.string());
     EXPECT_EQ(result.outcome.end, RunEnd::Refused);
     EXPECT_EQ(ReadFile(results.string()), "earlier rows\r\n");
 }
@@ -214,8 +347,9 @@ TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
     const std::string samplePath = std::string(TOWER_SOURCE_DIR) + "/samples/sample-session.json";
     const Session sample = ReadSession(samplePath);
     EXPECT_EQ(ParseSession(SessionText(sample), "again"), sample);
-    EXPECT_EQ(sample.images[0].corner, "Top Left");
-    EXPECT_EQ(sample.images[1].roughnessClick, (std::array<double, 2>{30, 180}));
+    ASSERT_EQ(sample.runs.size(), 1u);
+    EXPECT_EQ(sample.runs[0].images[0].corner, "Top Left");
+    EXPECT_EQ(sample.runs[0].images[1].roughnessClick, (std::array<double, 2>{30, 180}));
 
     const std::string text = ReadFile(samplePath);
     auto replaced = [&text](const std::string& from, const std::string& to) {
@@ -229,7 +363,7 @@ TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
     };
     const Case cases[] = {
         {replaced("\"tower-session\"", "\"other\""), "format"},
-        {replaced("\"version\": 1", "\"version\": 2"), "version 2 is not supported"},
+        {replaced("\"version\": 1", "\"version\": 3"), "version 3 is not supported"},
         {replaced("\"PicoScanVersion\": \"4.19\"", "\"PicoScanVersion\": \"6\""),
          "settings.PicoScanVersion"},
         {replaced("\"lines\": [20, 70, 186, 236]", "\"lines\": [20, 70]"), "image 0.lines"},
