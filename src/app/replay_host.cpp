@@ -192,20 +192,21 @@ bool ReplayHost::isTicked(Switch which) const {
     }
 }
 
+std::string ReplayResultsFile(const Session& session, const std::string& sessionPath,
+                              const std::optional<std::string>& results) {
+    if (results) return *results;
+    if (session.results) return PathFromSession(*session.results, sessionPath);
+    throw Error(sessionPath + ": the session names no results file; give one with --results");
+}
+
 ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
                            const std::optional<std::string>& results,
                            const ReplayDrawing& drawing) {
-    std::string resultsFile;
-    if (results) {
-        resultsFile = *results;
-    } else if (session.results) {
-        resultsFile = PathFromSession(*session.results, sessionPath);
-    } else {
-        throw Error(sessionPath + ": the session names no results file; give one with --results");
-    }
-    // Settings that a run would refuse leave an existing results file alone:
-    // refuse them before its header empties it.
+    const std::string resultsFile = ReplayResultsFile(session, sessionPath, results);
+    // Input names and settings that a run would refuse leave an existing
+    // results file alone: refuse them before its header empties it.
     for (const SessionRun& run : session.runs) {
+        SplitInputFileName(PathFromSession(run.input, sessionPath));
         if (auto refusal = CheckRunSettings(run.settings.text).refusal)
             return {{RunEnd::Refused, *refusal}, resultsFile};
     }

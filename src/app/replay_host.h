@@ -115,6 +115,11 @@ struct ReplayResult {
     std::string resultsFile;  // where the rows went
 };
 
+// The results file a replay writes: `results` when given, else the session's,
+// taken from the session's folder. Error when neither names one.
+std::string ReplayResultsFile(const Session& session, const std::string& sessionPath,
+                              const std::optional<std::string>& results);
+
 // The whole headless replay: writes the results header (as "Save As" does)
 // and replays every run of the session in order into that one results file,
 // each from the state it took over and with the input it recorded (relative

@@ -44,9 +44,7 @@ std::vector<Job> PrepareJobs(const std::vector<std::string>& sessions) {
         job.sessionPath = sessions[i];
         try {
             job.session = ReadSession(job.sessionPath);
-            MainWindowState state;
-            PrepareReplayState(*job.session, job.sessionPath, std::nullopt, state);
-            job.resultsFile = state.ResultsFileName;
+            job.resultsFile = ReplayResultsFile(*job.session, job.sessionPath, std::nullopt);
             byResults[fs::weakly_canonical(fs::absolute(job.resultsFile))].push_back(i);
         } catch (const std::exception& e) {
             job.refusal = e.what();
@@ -144,8 +142,8 @@ int AvailableProcessors() {
     return std::max(static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)), 1);
 }
 
-int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs,
-                             std::ostream& out, std::ostream& err) {
+int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs, std::ostream& out,
+                             std::ostream& err) {
     const std::vector<Job> prepared = PrepareJobs(sessions);
     bool anyFailed = false;
     auto failed = [&](const Job& job, const std::string& why) {
@@ -194,8 +192,8 @@ int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs,
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             out << job.sessionPath << ": " << report << std::endl;
         } else if (WIFSIGNALED(status)) {
-            failed(job, "its replay ended abnormally (" +
-                            std::string(strsignal(WTERMSIG(status))) + ")");
+            failed(job, "its replay ended abnormally (" + std::string(strsignal(WTERMSIG(status))) +
+                            ")");
         } else {
             failed(job, report.empty() ? "its replay ended without a report" : report);
         }
