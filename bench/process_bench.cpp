@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "testdata/sample_series.h"
 #include "io/session_file.h"
+#include "testdata/sample_series.h"
 
 extern char** environ;
 
@@ -87,9 +87,11 @@ struct Archive {
 private:
     void write(const std::string& name, int images) const {
         tower::Session session;
-        session.input = "img000.dat";
         session.results = name + ".dat";
-        session.settings.IndexEnd = std::to_string(images - 1);
+        tower::SessionRun& run = session.runs.emplace_back();
+        run.input = "img000.dat";
+        run.settings.text.IndexEnd = std::to_string(images - 1);
+        run.end = tower::RecordedEnd::Completed;
         for (int i = 0; i < images; ++i) {
             tower::SessionImage image;
             image.index = i;
@@ -103,7 +105,7 @@ private:
             } else {
                 image.roughnessClick = {{30, 180}};
             }
-            session.images.push_back(image);
+            run.images.push_back(image);
         }
         tower::WriteSession(this->session(name), session);
     }
@@ -138,7 +140,10 @@ void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
 
 void BM_VersionAgainstOneLine(benchmark::State& state) {
     Compare(
-        state, [] { return Run({kTowerBatch, "--version"}); },
+        state,
+        [] {
+            return Run({kTowerBatch, "--version"});
+        },
         [] { return Run({TOWER_ONE_LINE}); });
 }
 BENCHMARK(BM_VersionAgainstOneLine)->UseRealTime()->MinTime(2)->Unit(benchmark::kMillisecond);
@@ -148,8 +153,13 @@ void BM_OneImageAgainstGwyddion(benchmark::State& state) {
     const Archive& archive = TheArchive();
     const std::string image = (archive.dir / "img000.dat").string();
     Compare(
-        state, [&] { return Run({kTowerBatch, archive.session("one")}); },
-        [&] { return Run({TOWER_GWYDDION_LEVELLING, image, "256"}); });
+        state,
+        [&] {
+            return Run({kTowerBatch, archive.session("one")});
+        },
+        [&] {
+            return Run({TOWER_GWYDDION_LEVELLING, image, "256"});
+        });
 #else
     state.SkipWithError("built without Gwyddion's library (libgwyddion20-dev, libglib2.0-dev)");
 #endif

@@ -185,6 +185,54 @@ TEST(WindowRun, AnalysesAnImageAsTheReplayOfItsSessionDoes) {
     EXPECT_EQ(rows, ReplayRows(sessionPath, bench.dir / "replayed.dat"));
 }
 
+// Two Starts into one results file, as a person works: image 0 with the corner
+// applied, then a run that starts after image 0, whose click places the
+// roughness area of the first run against that corner. The window's session
+// holds both runs and rebuilds the whole file.
+TEST(WindowRun, ARunAfterImageZeroTakesTheEarlierCornerAndTheSessionRebuildsBoth) {
+    Bench bench("two-runs", 2);
+    Script first(*bench.window);
+    AnalyseSampleImage(first, bench);
+    bench.child<QPushButton>("StartFitting").click();
+    ASSERT_TRUE(first.done());
+    ASSERT_EQ(bench.window->lastOutcome()->end, RunEnd::Completed);
+
+    bench.child<QLineEdit>("IndexStart").setText("001");
+    bench.child<QLineEdit>("IndexEnd").setText("001");
+    MapWidget& map = bench.map();
+    Script second(*bench.window);
+    second.answer(QStringLiteral("Skip image?"), QMessageBox::No);
+    const double lines[4] = {20, 70, 186, 236};
+    for (int k = 0; k < 4; ++k) {
+        second.answer(Q(kLinePrompts[k]), QMessageBox::Ok).act([&map, y = lines[k]] {
+            test::Click(map, {100, y});
+        });
+    }
+    BoxStep(second, map, kLowAreaPrompt, {20, 20}, {80, 70});
+    BoxStep(second, map, kLowAreaPrompt, {176, 186}, {236, 236});
+    BoxStep(second, map, kTowerPrompt, {90, 90}, {166, 166});
+    BoxStep(second, map, kTowerPrompt, {114, 116}, {142, 140});
+    second.answer(QStringLiteral("Click the Top Left corner for RMS analysis"), QMessageBox::Ok)
+        .act([&map] {
+            test::Click(map, {30, 180});
+        })
+        .answer(Q(kConfirmPrompt), QMessageBox::Yes);
+    bench.child<QPushButton>("StartFitting").click();
+    EXPECT_TRUE(second.failures().empty()) << second.failures().front().toStdString();
+    EXPECT_TRUE(second.done());
+    EXPECT_EQ(bench.window->lastOutcome()->end, RunEnd::Completed)
+        << bench.window->lastOutcome()->message;
+
+    const auto sessionPath = SessionFileNameFor(bench.results.string());
+    const Session session = ReadSession(sessionPath);
+    ASSERT_EQ(session.runs.size(), 2u);
+    EXPECT_EQ(session.runs[1].inherited, (InheritedState{30, 20, "Top Left"}));
+    EXPECT_EQ(session.runs[1].images.at(0).roughnessClick, (std::array<double, 2>{30, 180}));
+    const std::vector<std::string> rows = bench.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows, ReplayRows(sessionPath, bench.dir / "replayed.dat"));
+}
+
 TEST(WindowRun, WaitsWithoutBurningCpuAndStopEndsTheRunWithoutARow) {
     Bench bench("stop-while-waiting");
     Script script(*bench.window);
