@@ -19,6 +19,9 @@ install(TARGETS ${tower_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The window as a desktop application.
 if(TARGET tower-analysis)
     set(packaging ${PROJECT_SOURCE_DIR}/packaging)
+    list(TRANSFORM tower_programs REPLACE "(.+)" "    <binary>\\1</binary>"
+         OUTPUT_VARIABLE provided)
+    list(JOIN provided "\n" TOWER_PROVIDED_BINARIES)
     configure_file(${packaging}/${TOWER_APP_ID}.metainfo.xml.in
                    ${PROJECT_BINARY_DIR}/packaging/${TOWER_APP_ID}.metainfo.xml @ONLY)
     install(FILES ${packaging}/${TOWER_APP_ID}.desktop
