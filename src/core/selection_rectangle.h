@@ -44,12 +44,4 @@ inline CornerPair CornersOf(const SelectionRectangle& r) {
 // outside the grid is compared, never converted.
 CornerPair IndicesOf(const SelectionRectangle& r);
 
-// Places the roughness area of width w and height h against the clicked point
-// (cx, cy) so that the click is the chosen corner of the area: cornerChoice
-// "Top Right", "Top Left", "Bottom Right" or "Bottom Left" (compared exactly)
-// sets corners 0 and 3 of `area`; any other text (no corner chosen yet) leaves
-// it unchanged. Corners 1 and 2 are never touched.
-void PlaceRoughnessArea(std::string_view cornerChoice, double cx, double cy, int32_t w, double h,
-                        SelectionRectangle& area);
-
 }  // namespace tower

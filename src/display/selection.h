@@ -77,6 +77,14 @@ struct RoughnessPlacement {
     std::optional<std::string> corner;
 };
 
+// Places the roughness area of width w and height h against the clicked point
+// (cx, cy) so that the click is the chosen corner of the area: cornerChoice
+// "Top Right", "Top Left", "Bottom Right" or "Bottom Left" (compared exactly)
+// sets corners 0 and 3 of `area`; any other text (no corner chosen yet) leaves
+// it unchanged. Corners 1 and 2 are never touched.
+void PlaceRoughnessArea(std::string_view cornerChoice, double cx, double cy, int32_t w, double h,
+                        SelectionRectangle& area);
+
 // The roughness area into BoxCorners. On index 0 the user drags it (which sets
 // RmsAreaWidth / RmsAreaHeight) and then chooses the reference corner; on any
 // other index a click places an area of that size with the clicked point as

@@ -119,7 +119,7 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
     MaskColumnWeights columns(weights);
     for (int x = 0; x < n; ++x) {
         const int16_t* w = weights.column(x).data();
-        const ColumnWeights& c = columns.of(x);
+        const ColumnWeights c = columns.of(x);
         if (columns.changed()) {
             for (int y = 0; y < n; ++y) rowWeighted[y] |= w[y] != 0;
         }

@@ -127,7 +127,8 @@ PlaneCoefficients FitPlane(const HeightMatrix& heights, const WeightMatrix& weig
     PlaneSums s(n);
     MaskColumnWeights columns(weights);
     for (int x = 0; x < n; ++x) {
-        s.addColumn(x, heights.column(x).data(), 0, n - 1, columns.of(x), weights.column(x).data());
+        const ColumnWeights c = columns.of(x);
+        s.addColumn(x, heights.column(x).data(), 0, n - 1, c, weights.column(x).data());
     }
     return SolvePlane(s, what);
 }

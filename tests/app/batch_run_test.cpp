@@ -4,7 +4,7 @@
 
 #include "display/selection.h"
 #include "io/session_file.h"
-#include "run_fixture.h"
+#include "support/run_fixture.h"
 
 namespace tower {
 namespace {

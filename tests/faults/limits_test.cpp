@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/batch_run.h"
-#include "app/run_fixture.h"
+#include "support/run_fixture.h"
 #include "convert/stp_file.h"
 #include "core/error.h"
 #include "fault_support.h"

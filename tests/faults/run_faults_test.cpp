@@ -12,7 +12,7 @@
 
 #include "app/batch_run.h"
 #include "app/replay_host.h"
-#include "app/run_fixture.h"
+#include "support/run_fixture.h"
 #include "fault_support.h"
 #include "io/levelled_file.h"
 #include "io/results_file.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/replay_host.h"
-#include "app/run_fixture.h"
+#include "support/run_fixture.h"
 #include "core/leading_number.h"
 #include "io/results_file.h"
 #include "io/session_file.h"

@@ -11,9 +11,9 @@
 
 #include "app/batch_run.h"
 #include "app/recording_host.h"
-#include "fake_host.h"
 #include "io/results_file.h"
 #include "io/session_file.h"
+#include "support/fake_host.h"
 #include "support/temp_folder.h"
 #include "testdata/sample_series.h"
 

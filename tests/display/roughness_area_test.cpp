@@ -1,4 +1,4 @@
-#include "core/selection_rectangle.h"
+#include "display/selection.h"
 
 #include <gtest/gtest.h>
 
