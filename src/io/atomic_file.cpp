@@ -1,14 +1,20 @@
 #include "io/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 #include "core/error.h"
+#include "io/file_checks.h"
 
 namespace tower {
 
@@ -31,17 +37,62 @@ int WriteAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// Opens a fresh temporary beside `path`. Created with mode 0666 so that the
-// user's umask gives it the permissions any new file of theirs would get.
-int OpenTemporary(const std::string& path, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+// The temporaries that have a name, so that a signal handler can remove
+// them. Slots are claimed and released with atomics only, which a handler
+// may read.
+struct NamedTemporary {
+    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name
+    char path[PATH_MAX]{};
+};
+NamedTemporary gTemporaries[32];
+
+// Keeps a temporary's name where the signal handler finds it while it exists.
+class TemporaryRecord {
+public:
+    explicit TemporaryRecord(const std::string& path) {
+        if (path.size() >= PATH_MAX) return;
+        for (auto& slot : gTemporaries) {
+            int expected = 0;
+            if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.state.store(2);
+            slot_ = &slot;
+            return;
+        }
     }
-    errno = EEXIST;
-    return -1;
+    ~TemporaryRecord() {
+        if (slot_) slot_->state.store(0);
+    }
+    TemporaryRecord(const TemporaryRecord&) = delete;
+    TemporaryRecord& operator=(const TemporaryRecord&) = delete;
+
+private:
+    NamedTemporary* slot_ = nullptr;
+};
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+    for (auto& slot : gTemporaries)
+        if (slot.state.load() == 2) ::unlink(slot.path);
+    // The handler was reset to the default: the signal ends the program.
+    ::raise(signal);
+}
+
+// A short hidden name in `folder` that no file has yet: within any name
+// limit, out of sight of a plain `ls`, and ending ".tmp" like every
+// temporary.
+std::string HiddenTemporaryName(const std::string& folder, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    const unsigned long long mix =
+        (static_cast<unsigned long long>(::getpid()) << 20) ^ (counter++ * 2654435761u) ^ attempt;
+    char name[32];
+    std::snprintf(name, sizeof name, ".tower-%06llx.tmp", mix & 0xFFFFFFull);
+    return (std::filesystem::path(folder) / name).string();
+}
+
+// Whether an unnamed file can later be given a name through /proc.
+bool CanLinkUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
 }
 
 }  // namespace
@@ -52,6 +103,7 @@ void ThrowFileError(std::string_view action, const std::string& path, int err) {
     message += path;
     message += ": ";
     message += std::strerror(err);
+    if (err == EFBIG) message += " (the file-size limit of this program is reached)";
     throw Error(message);
 }
 
@@ -81,30 +133,94 @@ void FileWriter::flush() {
 }
 
 void WriteFileAtomically(const std::string& path, const std::function<void(FileWriter&)>& write,
-                         Durability durability) {
+                         Durability durability, const std::function<void(int fd)>& beforeRename) {
+    const OutputTarget target = CheckOutputTarget(path);
+    std::string folder = std::filesystem::path(target.path).parent_path().string();
+    if (folder.empty()) folder = ".";
+
+    // An unnamed file vanishes by itself when the program dies. Created with
+    // mode 0666 so that the user's umask gives a new file the permissions
+    // any new file of theirs would get.
+    int fd = -1;
+    if (CanLinkUnnamedFiles()) {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            ThrowFileError("Cannot create", path, errno);
+    }
+    const bool unnamed = fd >= 0;
     std::string tempPath;
-    const int fd = OpenTemporary(path, tempPath);
-    if (fd < 0) ThrowFileError("Cannot create", path, errno);
+    std::optional<TemporaryRecord> record;
+    // Gives the temporary a hidden name: at once for a named one, at the end
+    // for an unnamed one.
+    auto name = [&](auto&& make) {
+        for (unsigned attempt = 0;; ++attempt) {
+            tempPath = HiddenTemporaryName(folder, attempt);
+            record.emplace(tempPath);
+            if (make()) return;
+            const int err = errno;
+            record.reset();
+            tempPath.clear();
+            if (err != EEXIST || attempt == 100) ThrowFileError("Cannot create", path, err);
+        }
+    };
+    if (!unnamed) {
+        name([&] {
+            fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return fd >= 0;
+        });
+    }
 
     bool open = true;
     try {
         FileWriter writer(fd, path);
         write(writer);
         writer.flush();
+        if (target.mode && ::fchmod(fd, *target.mode) != 0)
+            ThrowFileError("Cannot keep the permissions of", path, errno);
+        if (target.owner && ::geteuid() == 0 && ::fchown(fd, *target.owner, *target.group) != 0) {
+            // Only root can give a file away; an ownership that cannot be
+            // kept still leaves the data whole.
+        }
         if (durability == Durability::Synced && ::fsync(fd) != 0) {
             ThrowFileError("Cannot write", path, errno);
+        }
+        if (beforeRename) beforeRename(fd);
+        if (unnamed) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            name([&] {
+                return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(),
+                                AT_SYMLINK_FOLLOW) == 0;
+            });
         }
         open = false;
         // close() can report a deferred write error (network and full disks).
         if (::close(fd) != 0) ThrowFileError("Cannot write", path, errno);
-        if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
+        if (std::rename(tempPath.c_str(), target.path.c_str()) != 0) {
             ThrowFileError("Cannot replace", path, errno);
         }
     } catch (...) {
         if (open) ::close(fd);
-        ::unlink(tempPath.c_str());
+        if (!tempPath.empty()) ::unlink(tempPath.c_str());
         throw;
     }
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes, Durability durability) {
+    WriteFileAtomically(path, [&](FileWriter& out) { out.write(bytes); }, durability);
+}
+
+void RemoveTemporariesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        // A signal the caller's parent chose to ignore stays ignored.
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace tower

@@ -33,15 +33,36 @@ private:
 // again from their sources (exports, generated samples).
 enum class Durability { Synced, Unsynced };
 
-// Writes `path` through a temporary file in the same folder that is renamed
-// into place once complete (and synced), so the final name only ever holds a
-// whole file: the old one or the new one. An existing file is replaced. On any
-// failure (also an exception out of `write`) the temporary is removed and an
-// Error names `path` and the reason.
+// Writes `path` whole, so that its name only ever holds a whole file: the old
+// one or the new one. The data go to an unnamed file in the target's folder
+// (or, where the file system has none, to a hidden temporary ".tower-….tmp")
+// that is put in place by a rename once complete (and synced).
+//
+// The target is checked first (CheckOutputTarget): an existing folder, FIFO,
+// device or socket, or a read-only file, is refused and left alone. A
+// symbolic link is followed: the file it names is replaced, the link stays.
+// A replaced file keeps its permission bits (and, where allowed, its owner).
+// On any failure (also an exception out of `write`) nothing is left behind
+// and an Error names `path` and the reason.
+//
+// `beforeRename`, when given, sees the finished file's descriptor just
+// before it takes the final name (to lock it, for instance).
 void WriteFileAtomically(const std::string& path, const std::function<void(FileWriter&)>& write,
-                         Durability durability = Durability::Synced);
+                         Durability durability = Durability::Synced,
+                         const std::function<void(int fd)>& beforeRename = {});
 
-// Throws Error "<action> <path>: <strerror(err)>".
+// Writes `bytes` as the whole of `path`, as WriteFileAtomically does.
+void WriteWholeFile(const std::string& path, std::string_view bytes,
+                    Durability durability = Durability::Synced);
+
+// Makes a program remove the temporaries of writes under way when it is
+// ended by SIGINT, SIGTERM or SIGHUP (the signal then ends it as before), and
+// turns a write past the file-size limit into an error of that write instead
+// of a SIGXFSZ that ends the program. Called once, early in main().
+void RemoveTemporariesOnSignals();
+
+// Throws Error "<action> <path>: <strerror(err)>"; a file-size limit is
+// named as such.
 [[noreturn]] void ThrowFileError(std::string_view action, const std::string& path, int err);
 
 }  // namespace tower

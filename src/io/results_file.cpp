@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cmath>
 
+#include "core/error.h"
 #include "core/number_text.h"
 #include "io/atomic_file.h"
+#include "io/file_checks.h"
 
 namespace tower {
 
@@ -95,31 +97,75 @@ std::string ResultsRowText(const ResultsRow& row) {
 }
 
 void WriteResultsHeader(const std::string& path) {
-    WriteFileAtomically(path, [](FileWriter& out) {
-        out.write(kResultsHeader);
-        out.write("\r\n");
-    });
+    ResultsLock lock(path);
+    WriteResultsHeader(path, lock);
+}
+
+void WriteResultsHeader(const std::string& path, ResultsLock& lock) {
+    WriteFileAtomically(
+        path,
+        [](FileWriter& out) {
+            out.write(kResultsHeader);
+            out.write("\r\n");
+        },
+        Durability::Synced, [&](int fd) { lock.moveTo(fd, path); });
+}
+
+void ContinueResultsFile(const std::string& path) {
+    const OutputTarget target = CheckOutputTarget(path);
+    if (!target.mode) {
+        WriteResultsHeader(path);
+        return;
+    }
+    // The header line and its line end, or less for a shorter file.
+    const std::size_t wanted = kResultsHeader.size() + 2;
+    std::string start(wanted, '\0');
+    const int fd = OpenRegularFile(target.path);
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(fd, start.data() + got, wanted - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    start.resize(got);
+    if (got == 0) {
+        WriteResultsHeader(path);
+    } else if (start != std::string(kResultsHeader) + "\r\n") {
+        throw Error(path + " is not a results file (its first line is not the results header); "
+                    "choose it with Save As to replace it");
+    }
 }
 
 void AppendResultsRow(const std::string& path, const ResultsRow& row) {
     const std::string text = ResultsRowText(row);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const OutputTarget target = CheckOutputTarget(path);
+    const int fd = ::open(target.path.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) ThrowFileError("Cannot open", path, errno);
 
     struct stat before {};
-    const bool sized = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
-    ssize_t done;
-    do {
-        done = ::write(fd, text.data(), text.size());
-    } while (done < 0 && errno == EINTR);
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+        // Replaced by something else since the check.
+        ::close(fd);
+        throw Error(path + " is not a regular file");
+    }
+    // One write normally; a short one is followed by another to learn why
+    // the rest could not go (a full disk, the file-size limit).
+    std::size_t done = 0;
     int err = 0;
-    if (done < 0) {
-        err = errno;
-    } else if (static_cast<std::size_t>(done) != text.size()) {
-        err = ENOSPC;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
     }
     // No half row stays behind: cut the file back to where the row began.
-    if (err != 0 && done > 0 && sized) {
+    if (err != 0 && done > 0) {
         if (::ftruncate(fd, before.st_size) != 0) {
             // Nothing more can be done; the error below names the file.
         }

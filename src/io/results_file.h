@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/results_lock.h"
+
 namespace tower {
 
 // The results table's header line, without its line end (212 characters).
@@ -67,12 +69,25 @@ ResultsRow MakeResultsRow(const RawMeasurements& raw, ResultsReference& referenc
 std::string ResultsRowText(const ResultsRow& row);
 
 // Creates `path` (replacing any file of that name) holding the header line
-// alone. The file is written through a temporary and renamed into place.
+// alone, written whole (WriteFileAtomically: a folder, device, FIFO or
+// read-only file is refused, a link is followed). A file that a run holds
+// (ResultsLock) is refused as in use.
 void WriteResultsHeader(const std::string& path);
 
+// The same for the run that holds `lock` on `path`: the lock goes over to
+// the new file, so no other run can take it in between.
+void WriteResultsHeader(const std::string& path, ResultsLock& lock);
+
+// Takes `path` as the results file of a run that goes on with it: an
+// existing file whose first line is the header keeps its rows; a missing or
+// empty one gets the header line (as WriteResultsHeader). A file that holds
+// something else, or that WriteResultsHeader would refuse, is an Error.
+void ContinueResultsFile(const std::string& path);
+
 // Appends the row's text to `path` in one write, creating a missing file
-// without a header. A failed write is undone (the file is cut back to its
-// former length where possible) and reported as an Error naming the file.
+// without a header. The file must be a regular, writable one (a link is
+// followed). A failed write is undone (the file is cut back to its former
+// length where possible) and reported as an Error naming the file.
 void AppendResultsRow(const std::string& path, const ResultsRow& row);
 
 }  // namespace tower

@@ -163,7 +163,7 @@ TEST_F(RunFaults, ImageReplacedByGarbageBetweenImages) {
     std::string noise(64 * 1024, '\0');
     for (char& c : noise) c = static_cast<char>(random());
     std::string text;  // a header of the right length, then a data line that is no number
-    for (int line = 1; line <= 200; ++line) text += "z_v_to_angs 25\r\n";
+    for (int line = 1; line <= 200; ++line) text += "length_x    25\r\n";
     text += "garbage\r\n";
     const struct {
         const char* name;

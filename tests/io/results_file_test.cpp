@@ -51,9 +51,10 @@ TEST(ResultsFile, AppendErrorsNameTheFile) {
     const std::string missingFolder = dir.file("none/results.dat");
     EXPECT_THAT([&] { AppendResultsRow(missingFolder, ResultsRow{}); },
                 ::testing::ThrowsMessage<Error>(HasSubstr(missingFolder)));
-    if (::access("/dev/full", W_OK) == 0) {
+    // A device is never written as a results file (a full disk: tests/faults).
+    if (::access("/dev/full", F_OK) == 0) {
         EXPECT_THAT([&] { AppendResultsRow("/dev/full", ResultsRow{}); },
-                    ::testing::ThrowsMessage<Error>(HasSubstr("/dev/full: No space left")));
+                    ::testing::ThrowsMessage<Error>(HasSubstr("/dev/full is not a regular file")));
     }
 }
 
