@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 #include "core/error.h"
@@ -51,16 +52,23 @@ ConversionResult RunConversion(const ConversionRequest& request, ConversionHost&
     for (int index = first; step > 0 ? index <= last : index >= last; index += step) {
         const std::string indexText = ImageIndexText(index);
         host.setCaption("Saving file " + indexText + " of " + request.indexEnd);
-        program->LoadDataFile(request.baseName + indexText + request.extension);
-        host.processEvents();
-        if (host.flattenTicked()) {
+        const std::string path = request.baseName + indexText + request.extension;
+        try {
+            program->LoadDataFile(path);
             host.processEvents();
-            // Time to work in the scan program's own window; either answer goes on.
-            host.askYesNo("Flatten AFM Image", "Select fourth area");
+            if (host.flattenTicked()) {
+                host.processEvents();
+                // Time to work in the scan program's own window; either answer goes on.
+                host.askYesNo("Flatten AFM Image", "Select fourth area");
+            }
+            host.processEvents();
+            program->SPasciifile();
+            program->SaveData();
+        } catch (const Error&) {
+            throw;  // names the file already
+        } catch (const std::exception& e) {
+            throw Error(path + ": " + e.what());
         }
-        host.processEvents();
-        program->SPasciifile();
-        program->SaveData();
         ++result.filesConverted;
     }
     result.closeWindow = true;

@@ -1,5 +1,6 @@
 #include "convert/convert_command.h"
 
+#include <exception>
 #include <string_view>
 
 #include "convert/conversion_run.h"
@@ -70,7 +71,7 @@ int RunConvertCommand(std::span<const std::string> args, std::ostream& out, std:
         request.extension = ConversionExtension(file);
         ConsoleHost host(out);
         RunConversion(request, host);
-    } catch (const Error& e) {
+    } catch (const std::exception& e) {
         err << "tower-batch convert: " << e.what() << '\n';
         return 1;
     }

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "core/escaped_text.h"
 #include "io/atomic_file.h"
+#include "io/image_reader.h"
 
 namespace tower {
 
@@ -19,7 +21,7 @@ constexpr std::size_t kKeyField = 14;
 // A header text on one export line: a line break inside a value would shift
 // every later line, so control characters become blanks.
 void AppendHeaderText(std::string& out, std::string_view text) {
-    for (char c : text) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+    out += ExportHeaderText(text);
 }
 
 void AppendEntry(std::string& out, std::string_view key, std::string_view value) {
@@ -88,17 +90,30 @@ void FormatAsciiExport(const StpImage& image, std::string& text) {
 
     std::size_t next = 0;
     for (int line = 1; line <= kHeaderLines; ++line) {
+        const std::size_t start = text.size();
+        std::string_view key;
         if (line == kZVoltsToAngstromLine) {
-            AppendEntry(text, "z_v_to_angs", image.zVoltsToAngstrom);
+            AppendEntry(text, key = "z_v_to_angs", image.zVoltsToAngstrom);
         } else if (line == kLengthXLine) {
-            AppendEntry(text, "length_x", image.lengthX);
+            AppendEntry(text, key = "length_x", image.lengthX);
         } else if (line == kServoRangeLine) {
-            AppendEntry(text, "servo_range", image.servoRange);
+            AppendEntry(text, key = "servo_range", image.servoRange);
         } else if (next < otherCount) {
-            AppendEntry(text, others[next]->key, others[next]->value);
+            AppendEntry(text, key = others[next]->key, others[next]->value);
             ++next;
         } else {
             text += "\r\n";
+        }
+        // Every line must stay one the analysis reads back.
+        const bool valueLine =
+            line == kZVoltsToAngstromLine || line == kLengthXLine || line == kServoRangeLine;
+        const std::size_t limit = valueLine ? kMaxLineLength : kMaxSkippedLineLength;
+        const std::size_t length = text.size() - start - 2;
+        if (length > limit) {
+            throw Error("the header value of " + EscapedText(key) + " would make line " +
+                        std::to_string(line) + " of the export " + std::to_string(length) +
+                        " characters long, more than the " + std::to_string(limit) +
+                        " the analysis reads");
         }
     }
 
@@ -129,15 +144,18 @@ void StandInScanProgram::LoadDataFile(const std::string& path) {
 
 void StandInScanProgram::SPasciifile() {
     if (path_.empty()) throw Error("SPasciifile: no .STP file is loaded");
-    FormatAsciiExport(image_, exportText_);
+    try {
+        FormatAsciiExport(image_, exportText_);
+    } catch (const Error& e) {
+        throw Error(path_ + ": " + e.what());
+    }
     exportReady_ = true;
 }
 
 void StandInScanProgram::SaveData() {
     if (path_.empty()) throw Error("SaveData: no .STP file is loaded");
     if (!exportReady_) throw Error("SaveData: no ASCII export of " + path_ + " is prepared");
-    WriteFileAtomically(AsciiExportPath(path_), [&](FileWriter& out) { out.write(exportText_); },
-                        Durability::Unsynced);
+    WriteWholeFile(AsciiExportPath(path_), exportText_, Durability::Unsynced);
 }
 
 }  // namespace tower

@@ -14,7 +14,9 @@ namespace tower {
 // general part and of the topography buffer, then blank lines. Then the N*N
 // raw values, one per line, in the order of the .STP data. Lines end CR LF.
 // Read back, raw * z_v_to_angs * servo_range / 32768 is the height in
-// angstrom and length_x the scan size. `text` is reused.
+// angstrom and length_x the scan size. `text` is reused. A header value that
+// would make a line longer than the analysis reads (kMaxLineLength for the
+// three value lines, kMaxSkippedLineLength for the others) is an Error.
 void FormatAsciiExport(const StpImage& image, std::string& text);
 
 // The export's name: the .STP path with its extension (any letter case of

@@ -3,12 +3,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <limits>
+#include <new>
 #include <optional>
 
 #include "core/error.h"
+#include "core/escaped_text.h"
 #include "core/leading_number.h"
 #include "core/number_text.h"
+#include "io/file_checks.h"
+#include "io/image_reader.h"
 
 namespace tower {
 
@@ -61,14 +65,32 @@ const std::string& Require(const std::vector<StpHeaderEntry>& block,
 int SampleCount(const std::string& text, std::string_view key, std::string_view fileName) {
     const double v = LeadingNumber(text);
     if (!(v >= 1 && v <= kMaxSamples) || v != std::floor(v)) {
-        Fail(fileName, std::string(key) + " is '" + text +
-                           "', not a whole number of pixels from 1 to " +
+        Fail(fileName, std::string(key) + " is " + QuotedText(text) +
+                           ", not a whole number of pixels from 1 to " +
                            std::to_string(kMaxSamples));
     }
     return static_cast<int>(v);
 }
 
+// A height factor must be a finite number other than 0, the scan size a
+// finite positive number, read as the analysis reads the export's line.
+void CheckScaleValue(const std::string& text, std::string_view key, bool positive,
+                     std::string_view fileName) {
+    const double v = LeadingNumber(ExportHeaderText(text));
+    if (std::isfinite(v) && (positive ? v > 0 : v != 0)) return;
+    Fail(fileName, std::string(key) + " is " + QuotedText(text) +
+                       (positive ? ", not a finite positive number"
+                                 : ", not a finite number other than 0"));
+}
+
 }  // namespace
+
+std::string ExportHeaderText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return out;
+}
 
 bool IsTopographySourceMode(double sourceMode) {
     return sourceMode == 1 || sourceMode == 9 || sourceMode == 10 || sourceMode == 24;
@@ -133,10 +155,21 @@ void ParseStp(std::string_view bytes, std::string_view fileName, StpImage& image
             Fail(fileName, "the topography image is " + std::to_string(sx) + " x " +
                                std::to_string(sy) + " pixels; only square images can be exported");
         }
+        // What the analysis could not read is refused here, before any
+        // export is written.
+        if (sx > kMaxImageResolution) {
+            Fail(fileName, "the topography image is " + std::to_string(sx) + " x " +
+                               std::to_string(sx) + " pixels, more than the " +
+                               std::to_string(kMaxImageResolution) + " x " +
+                               std::to_string(kMaxImageResolution) + " the analysis reads");
+        }
         image.zVoltsToAngstrom =
             Require(block, image.generalEntries, "z_v_to_angs", fileName, number);
         image.servoRange = Require(block, image.generalEntries, "servo_range", fileName, number);
         image.lengthX = Require(block, image.generalEntries, "length_x", fileName, number);
+        CheckScaleValue(image.zVoltsToAngstrom, "z_v_to_angs", false, fileName);
+        CheckScaleValue(image.servoRange, "servo_range", false, fileName);
+        CheckScaleValue(image.lengthX, "length_x", true, fileName);
 
         const std::uint64_t available = bytes.size() - *dataStart;
         if (available < offset + size) {
@@ -164,14 +197,12 @@ void ParseStp(std::string_view bytes, std::string_view fileName, StpImage& image
 }
 
 void ReadStpFile(const std::string& path, std::string& scratch, StpImage& image) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw Error(path + ": cannot open the file: " + std::strerror(errno));
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw Error(path + ": cannot read the file");
-    scratch.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(scratch.data(), size)) throw Error(path + ": cannot read the file");
-    ParseStp(scratch, path, image);
+    ReadWholeFile(path, std::numeric_limits<std::size_t>::max(), scratch);
+    try {
+        ParseStp(scratch, path, image);
+    } catch (const std::bad_alloc&) {
+        throw Error(path + ": not enough memory to convert it");
+    }
 }
 
 }  // namespace tower

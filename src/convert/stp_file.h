@@ -32,12 +32,19 @@ bool IsTopographySourceMode(double sourceMode);
 // first topography buffer (source_mode 1, 9, 10 or 24). `fileName` only names
 // the file in the messages of the Errors thrown for: a file that does not start
 // with "UK SOFT" CR LF, no "Data_section" line, a missing key, no topography
-// buffer, a size that is not a whole number of pixels, a non-square image, or
-// data shorter than the buffers up to and including the topography one.
+// buffer, a size that is not a whole number of pixels, a non-square image, a
+// topography image larger than the analysis reads (kMaxImageResolution), a
+// height factor that is not a finite number other than 0 or a scan size that
+// is not a finite positive number, or data shorter than the buffers up to and
+// including the topography one.
 void ParseStp(std::string_view bytes, std::string_view fileName, StpImage& image);
 
+// A header value as the export's line carries it: control characters, which
+// would break the line, become blanks.
+std::string ExportHeaderText(std::string_view text);
+
 // Reads the file into `scratch` (reused between calls) and parses it. A file
-// that cannot be read is an Error naming it.
+// that cannot be read, or that is not a regular file, is an Error naming it.
 void ReadStpFile(const std::string& path, std::string& scratch, StpImage& image);
 
 }  // namespace tower

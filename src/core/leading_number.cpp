@@ -4,11 +4,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 #include <string>
 
 namespace tower {
 
 namespace {
+
+// Letters compared without the locale's case rules.
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isSkipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
@@ -34,7 +38,7 @@ private:
 double radixNumber(Cursor& cur, int radix) {
     double value = 0;
     for (;;) {
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(cur.peek())));
+        const char c = AsciiUpper(cur.peek());
         int digit = -1;
         if (c >= '0' && c <= '9') digit = c - '0';
         if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
@@ -51,7 +55,7 @@ double LeadingNumber(std::string_view text) {
     Cursor cur(text);
     if (cur.peek() == '&') {
         cur.advance();
-        const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(cur.peek())));
+        const char kind = AsciiUpper(cur.peek());
         if (kind == 'H') {
             cur.advance();
             return radixNumber(cur, 16);
@@ -86,7 +90,7 @@ double LeadingNumber(std::string_view text) {
         }
     }
     if (!digits) return 0;
-    const char e = static_cast<char>(std::toupper(static_cast<unsigned char>(cur.peek())));
+    const char e = AsciiUpper(cur.peek());
     if (e == 'E' || e == 'D') {
         cur.advance();
         std::string exponent = "e";
@@ -106,8 +110,11 @@ double LeadingNumber(std::string_view text) {
     const auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
     (void)end;
     if (ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone; strtod tells overflow from underflow.
-        value = std::strtod(clean.c_str(), nullptr);
+        // from_chars leaves the value alone; strtod tells overflow from
+        // underflow. Read in the C locale: the window sets the user's, whose
+        // decimal comma would stop the number at its point.
+        static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        value = ::strtod_l(clean.c_str(), nullptr, cLocale);
     }
     return value;
 }

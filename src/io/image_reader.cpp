@@ -3,19 +3,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "core/error.h"
+#include "core/escaped_text.h"
 #include "core/leading_number.h"
 #include "core/number_text.h"
 #include "core/rounding.h"
 #include "io/atomic_file.h"
+#include "io/file_checks.h"
 
 namespace tower {
 
@@ -37,8 +41,7 @@ std::string At(const std::string& path, long long line) {
 class LineReader {
 public:
     explicit LineReader(const std::string& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) ThrowFileError("Cannot open", path, errno);
+        fd_ = OpenRegularFile(path);
         thread_local std::vector<char> buffer;
         buffer.resize(kBlockSize);
         buf_ = buffer.data();
@@ -97,6 +100,36 @@ public:
                 tooLong(lineNumber_ + 1, kMaxSkippedLineLength);
             if (nl != nullptr) {
                 begin_ = stop + 1;
+                break;
+            }
+            begin_ = end_;
+            if (atEnd()) break;
+        }
+        ++lineNumber_;
+        return true;
+    }
+
+    // The next line, or false at the end of the file. A line longer than
+    // kMaxLineLength is passed over unread, whatever its length, with
+    // `passed` set.
+    bool nextOrPass(std::string_view& line, bool& passed) {
+        passed = false;
+        // Enough of the line in the buffer to see whether it is kept: the
+        // longest kept line, a CR and the LF.
+        const std::size_t wanted = std::size_t{kMaxLineLength} + 2;
+        while (end_ - begin_ < wanted && !eof_) fill();
+        if (begin_ == end_) return false;
+        const std::size_t window = std::min(end_ - begin_, wanted);
+        const char* nl = static_cast<const char*>(std::memchr(buf_ + begin_, '\n', window));
+        std::size_t length = nl != nullptr ? static_cast<std::size_t>(nl - (buf_ + begin_)) : window;
+        if (length > 0 && buf_[begin_ + length - 1] == '\r') --length;
+        const bool whole = nl != nullptr || window < wanted;  // else the line goes on
+        if (whole && length <= std::size_t{kMaxLineLength}) return next(line);
+        passed = true;
+        for (;;) {
+            nl = static_cast<const char*>(std::memchr(buf_ + begin_, '\n', end_ - begin_));
+            if (nl != nullptr) {
+                begin_ = static_cast<std::size_t>(nl - buf_) + 1;
                 break;
             }
             begin_ = end_;
@@ -236,19 +269,63 @@ private:
 };
 
 [[noreturn]] void BadItem(const std::string& path, long long line, std::string_view item) {
-    constexpr std::size_t kShown = 40;
-    std::string shown(item.substr(0, kShown));
-    if (item.size() > kShown) shown += "...";
-    throw Error(At(path, line) + ": data item \"" + shown + "\" is not a number");
+    throw Error(At(path, line) + ": data item " + QuotedText(item) + " is not a number");
 }
 
+// The header values the heights and sizes are made of. A factor must be a
+// finite number other than 0 and the scan size a finite positive number:
+// anything else would turn every height, or every area, into 0 or junk.
+enum class HeaderValueKind { Factor, Size };
+
 double HeaderValue(const std::string& path, long long line, std::string_view text,
-                   std::size_t drop) {
+                   std::size_t drop, std::string_view name, HeaderValueKind kind) {
     if (text.size() < drop) {
         throw Error(At(path, line) + ": header line shorter than its " + std::to_string(drop) +
                     "-character label");
     }
-    return LeadingNumber(text.substr(drop));
+    const std::string_view rest = text.substr(drop);
+    const double value = LeadingNumber(rest);
+    const bool usable =
+        std::isfinite(value) && (kind == HeaderValueKind::Factor ? value != 0 : value > 0);
+    if (!usable) {
+        throw Error(At(path, line) + ": " + std::string(name) + " " + QuotedText(rest) + " is " +
+                    (kind == HeaderValueKind::Factor ? "not a finite number other than 0"
+                                                     : "not a finite positive number"));
+    }
+    return value;
+}
+
+// Counts the data values on the lines after the N*N of the data section: a
+// line that holds nothing but numbers (separated by commas) is more data of
+// a larger image; other text there is ignored.
+long long CountTrailingValues(LineReader& reader, std::string_view rest, bool hasRest) {
+    auto values = [](std::string_view line) -> long long {
+        long long count = 0;
+        bool any = false;
+        for (;;) {
+            const std::size_t comma = line.find(',');
+            const std::string_view item = line.substr(0, comma);
+            double ignored;
+            if (!ParseItem(item, ignored)) return 0;
+            any = any || item.find_first_not_of(" \t") != std::string_view::npos;
+            ++count;
+            if (comma == std::string_view::npos) break;
+            line.remove_prefix(comma + 1);
+        }
+        return any ? count : 0;
+    };
+    long long extra = hasRest ? values(rest) : 0;
+    std::string_view line;
+    bool passed = false;
+    while (reader.nextOrPass(line, passed))
+        if (!passed) extra += values(line);
+    return extra;
+}
+
+std::string ImageSizeText(int n) {
+    const long long count = static_cast<long long>(n) * n;
+    return std::to_string(count) + " values of a " + std::to_string(n) + " x " +
+           std::to_string(n) + " image (ImageResolution " + std::to_string(n) + ")";
 }
 
 }  // namespace
@@ -278,7 +355,12 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
                     std::to_string(kMaxImageResolution));
     }
     LineReader reader(path);  // opens before the grid is touched
-    heights.reset(n, 0.0);
+    try {
+        heights.reset(n, 0.0);
+    } catch (const std::bad_alloc&) {
+        throw Error(path + ": not enough memory for a " + std::to_string(n) + " x " +
+                    std::to_string(n) + " image");
+    }
     GridFiller filler(heights, n);
 
     const HeaderLines lines = HeaderLinesOf(layout);
@@ -290,7 +372,12 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
     std::string_view rest;
     bool hasRest = false;
     std::string_view line;
-    for (long long L = 1; L <= lastData && (hasRest || !reader.atEnd()); ++L) {
+    const auto OutOfRange = [&](double z) {
+        throw Error(At(path, reader.lineNumber()) + ": height " + NumberText(z) +
+                    " does not fit a 32-bit integer (check z_v_to_angs and servo_range)");
+    };
+    long long L = 1;
+    for (; L <= lastData && (hasRest || !reader.atEnd()); ++L) {
         if (L > lines.last) {
             if (!hasRest) {
                 reader.next(line);
@@ -305,27 +392,49 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
             if (!ParseItem(item, raw)) BadItem(path, reader.lineNumber(), item);
             const double z = ((raw / 65536) * 2) * carry.heightFactor2 * carry.heightFactor1;
             filler.add(z);
-            if (z > info.inputMaximum) info.inputMaximum = z;
+            // Heights are rounded into 32 bits further on (the smallest one
+            // here, the base plane later): a height beyond that range, also
+            // from an absurd factor, is refused where it is read.
+            if (z > info.inputMaximum) {
+                if (!(roundHalfEven(z) <= std::numeric_limits<int32_t>::max())) OutOfRange(z);
+                info.inputMaximum = z;
+            }
             if (z < info.inputMinimum) {
                 const double rounded = roundHalfEven(z);
-                if (!(rounded >= std::numeric_limits<int32_t>::min())) {
-                    throw Error(At(path, reader.lineNumber()) + ": height " + NumberText(z) +
-                                " is out of range");
-                }
+                if (!(rounded >= std::numeric_limits<int32_t>::min())) OutOfRange(z);
                 info.inputMinimum = static_cast<int32_t>(rounded);
             }
         } else if (L == lines.heightFactor1 || L == lines.scanSize || L == lines.heightFactor2) {
             reader.next(line);
             if (L == lines.heightFactor1) {
-                carry.heightFactor1 = HeaderValue(path, L, line, 11);
+                carry.heightFactor1 =
+                    HeaderValue(path, L, line, 11, "z_v_to_angs", HeaderValueKind::Factor);
             } else if (L == lines.scanSize) {
-                carry.scanSize = HeaderValue(path, L, line, 8);
+                carry.scanSize = HeaderValue(path, L, line, 8, "length_x", HeaderValueKind::Size);
             } else {
-                carry.heightFactor2 = HeaderValue(path, L, line, 11);
+                carry.heightFactor2 =
+                    HeaderValue(path, L, line, 11, "servo_range", HeaderValueKind::Factor);
             }
         } else {
             reader.skip();
         }
+    }
+
+    // The data section must hold exactly the N*N values: fewer means a file
+    // cut short or a smaller image, more a larger image.
+    if (L <= lines.last) {
+        throw Error(path + ": the file ends at line " + std::to_string(L - 1) + ", inside the " +
+                    std::to_string(lines.last) + " header lines, before any of the " +
+                    ImageSizeText(n));
+    }
+    if (L <= lastData) {
+        throw Error(path + ": the data section ends after " + std::to_string(L - 1 - lines.last) +
+                    " of the " + ImageSizeText(n));
+    }
+    if (const long long extra = CountTrailingValues(reader, rest, hasRest); extra > 0) {
+        throw Error(path + ": the data section holds " +
+                    std::to_string(lastData - lines.last + extra) + " values, more than the " +
+                    ImageSizeText(n));
     }
 
     filler.flush();

@@ -60,14 +60,21 @@ std::string ImageFileName(std::string_view baseName, double index, std::string_v
 // "12,34" therefore gives two consecutive items, and each item counts as one
 // line of the data section. A blank item is height 0. An item must be one
 // number (decimal and exponent forms allowed, blanks around it); anything
-// else, also two numbers separated by blanks, is an Error. Lines after the
-// N*N data values are ignored; a short file leaves the rest of the grid 0.
-// Line ends CR LF or LF.
+// else, also two numbers separated by blanks, is an Error. Line ends CR LF
+// or LF.
+//
+// The data section must hold exactly N*N values: a file that ends before
+// them, or that goes on with more lines of numbers after them (an image
+// larger than N), is an Error naming the counts. Text after the N*N values
+// is ignored.
 //
 // Throws Error naming the file (and the line where there is one) for a file
-// that cannot be read, N out of range, a value line shorter than its label,
-// a bad data item, a kept line longer than kMaxLineLength or a skipped one
-// longer than kMaxSkippedLineLength.
+// that cannot be read or is not a regular file, N out of range, a value line
+// shorter than its label, a height factor (z_v_to_angs, servo_range) that is
+// not a finite number other than 0, a scan size (length_x) that is not a
+// finite positive number, a height whose rounding does not fit 32 bits, a
+// bad data item, a kept line longer than kMaxLineLength or a skipped header
+// line longer than kMaxSkippedLineLength.
 ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderCarry& carry,
                     HeightMatrix& heights);
 

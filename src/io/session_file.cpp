@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/number_text.h"
 #include "io/atomic_file.h"
+#include "io/file_checks.h"
 
 namespace tower {
 
@@ -318,12 +319,9 @@ Session ParseSession(const std::string& text, const std::string& source) {
 }
 
 Session ReadSession(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("Cannot open the session file " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw Error("Cannot read the session file " + path);
-    return ParseSession(text.str(), path);
+    std::string text;
+    ReadWholeFile(path, kMaxSessionFileSize, text);
+    return ParseSession(text, path);
 }
 
 std::string PathForSession(const std::string& path, const std::string& sessionFile) {

@@ -99,7 +99,12 @@ std::string SessionText(const Session& session);
 // here; the replay reports the ones it needs and misses.
 Session ParseSession(const std::string& text, const std::string& source);
 
-// Reads and parses a session file.
+// Largest session file read: far above any real run's record, and it keeps
+// a wrong file from being read whole into memory.
+inline constexpr std::size_t kMaxSessionFileSize = 64u << 20;
+
+// Reads and parses a session file. It must be a regular file of at most
+// kMaxSessionFileSize bytes; the messages name the file and the reason.
 Session ReadSession(const std::string& path);
 
 // A path as a session at `sessionFile` stores it: relative to the session

@@ -210,8 +210,8 @@ TEST_F(ConvertSeries, MissingFileMidSeriesKeepsTheEarlierExports) {
     std::ostringstream out, err;
     EXPECT_EQ(RunConvertCommand(args, out, err), 1);
     EXPECT_EQ(out.str(), "Saving file 000 of 3\nSaving file 001 of 3\nSaving file 002 of 3\n");
-    EXPECT_EQ(err.str(), "tower-batch convert: " + dir.file("scan002.STP") +
-                             ": cannot open the file: No such file or directory\n");
+    EXPECT_EQ(err.str(), "tower-batch convert: Cannot open " + dir.file("scan002.STP") +
+                             ": No such file or directory\n");
     EXPECT_TRUE(Exported("000"));
     EXPECT_TRUE(Exported("001"));
     EXPECT_FALSE(Exported("003"));

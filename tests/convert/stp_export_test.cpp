@@ -134,7 +134,7 @@ TEST(StpExport, BadFilesAreRefusedWithTheirReason) {
         {"empty length", Edited("length_x      10000", "length_x      "), "no value for length_x"},
         {"no samples", Edited("samples_x     4", "samples       4"), "no value for samples_x"},
         {"fractional samples", Edited("samples_y     4", "samples_y     4.5"),
-         "samples_y is '4.5', not a whole number"},
+         "samples_y is \"4.5\", not a whole number"},
         {"not square", StpFileBytes([] {
              StpScan s;
              s.buffers.push_back({1, 4, 2, 1, 1, 1, std::vector<uint16_t>(8)});
@@ -171,7 +171,7 @@ TEST(StpExport, MissingFileIsAnErrorNamingIt) {
         program.LoadDataFile(path);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find(path + ": cannot open"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("Cannot open " + path + ": No such file"), std::string::npos)
             << e.what();
     }
 }

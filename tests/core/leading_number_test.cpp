@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace tower {
@@ -64,6 +67,35 @@ TEST(LeadingNumber, HugeExponentGivesSignedInfinityTinyGivesZero) {
     EXPECT_EQ(LeadingNumber("1E400"), HUGE_VAL);
     EXPECT_EQ(LeadingNumber("-1E400"), -HUGE_VAL);
     EXPECT_EQ(LeadingNumber("1E-400"), 0);
+}
+
+// The window runs in the user's locale; numbers read the same in any. A
+// locale with a decimal comma is built for the test from the system's
+// sources (skipped where the machine has none).
+TEST(LeadingNumber, ReadsTheSameInALocaleWithADecimalComma) {
+    char folder[] = "/tmp/tower-locale-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string built = std::string(folder) + "/de_DE.UTF-8";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 " + built + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && !std::filesystem::exists(built)) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "localedef cannot build de_DE here";
+    }
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ::setenv("LOCPATH", folder, 1);
+    const bool set = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    const Case cases[] = {{"1.5e400", HUGE_VAL}, {"-1.5e400", -HUGE_VAL}, {"2.5E-400", 0},
+                          {"1.5", 1.5},         {"&H10", 16},            {"2,5", 2}};
+    for (const auto& c : cases) {
+        if (set) {
+            EXPECT_EQ(LeadingNumber(c.text), c.value) << '"' << c.text << '"';
+        }
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    ::unsetenv("LOCPATH");
+    std::filesystem::remove_all(folder);
+    if (!set) GTEST_SKIP() << "the built locale cannot be set";
 }
 
 }  // namespace

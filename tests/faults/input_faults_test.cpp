@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "convert/convert_command.h"
@@ -87,6 +91,79 @@ TEST(ConversionFault, TruncatedStpStopsTheSeriesKeepingEarlierExports) {
         EXPECT_THAT(
             FolderEntries(folder.path()),
             ElementsAre("scan000.STP", "scan000.dat", "scan001.STP", "scan001.dat", "scan002.STP"));
+    }
+}
+
+// Hostile files in the middle of a series: each stops the conversion at once
+// with a message naming the file, before its export is written; nothing
+// hangs, nothing aborts, and the export made before it stays.
+TEST(ConversionFault, HostileStpFilesAreRefusedBeforeAnyExport) {
+    const std::string normal = StpFileBytes(SyntheticTowerScan(4, 7));
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string bytes = normal;
+        for (std::size_t at = bytes.find(from); at != std::string::npos;
+             at = bytes.find(from, at + to.size()))
+            bytes.replace(at, from.size(), to);
+        return bytes;
+    };
+    const std::string longComment =
+        "UK SOFT\r\ncomment       " + std::string(2 << 20, 'c') + normal.substr(9);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "(it is a folder)"},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); },
+         "(it is a FIFO)"},
+        {"side above the image limit",
+         [&](const std::string& p) {
+             WriteBytes(p, edited("samples_x     4\r", "samples_x     8193\r"));
+             const std::string bytes = Slurp(p);
+             WriteBytes(p, edited("samples_x     4\r", "samples_x     8193\r")
+                               .replace(bytes.find("samples_y     4\r"), 16,
+                                        "samples_y     8193\r"));
+         },
+         "8193 x 8193 pixels, more than the 8192 x 8192"},
+        {"NaN factor",
+         [&](const std::string& p) { WriteBytes(p, edited("z_v_to_angs   25", "z_v_to_angs   NaN")); },
+         "z_v_to_angs is \"NaN\""},
+        {"zero servo range",
+         [&](const std::string& p) {
+             WriteBytes(p, edited("servo_range   0.5", "servo_range   0"));
+         },
+         "servo_range is \"0\""},
+        {"negative scan size",
+         [&](const std::string& p) {
+             WriteBytes(p, edited("length_x      10000", "length_x      -1E4"));
+         },
+         "length_x is \"-1E4\", not a finite positive number"},
+        {"value line too long for the reader",
+         [&](const std::string& p) {
+             WriteBytes(p, edited("z_v_to_angs   25", "z_v_to_angs   25 " + std::string(5000, 'x')));
+         },
+         "line 11 of the export"},
+        {"header line too long for the reader", [&](const std::string& p) { WriteBytes(p, longComment); },
+         "comment would make line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScratchFolder folder;
+        for (const char* index : {"000", "002"})
+            WriteBytes(folder.file(std::string("scan") + index + ".STP"), normal);
+        const std::string hostile = folder.file("scan001.STP");
+        c.make(hostile);
+
+        const std::vector<std::string> args = {folder.file("scan000.STP"), "--last", "002"};
+        std::ostringstream out, err;
+        EXPECT_EQ(RunConvertCommand(args, out, err), 1);
+        const std::string message = err.str();
+        EXPECT_THAT(message, AllOf(HasSubstr(hostile), HasSubstr(c.reason)));
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_THAT(FolderEntries(folder.path()),
+                    ElementsAre("scan000.STP", "scan000.dat", "scan001.STP", "scan002.STP"));
     }
 }
 

@@ -80,7 +80,8 @@ TEST(SessionLimits, CanvasLargerThanAnyMapIsRefused) {
 TEST(ReaderLimits, HugeLineFailsAtItsLineWithoutGrowingMemory) {
     constexpr off_t kHuge = 100 * 1000 * 1000;
     std::string header;
-    for (int line = 1; line <= 200; ++line) header += "z_v_to_angs   1\r\n";
+    // Every line reads as a usable height factor and scan size.
+    for (int line = 1; line <= 200; ++line) header += "length_x      1\r\n";
     const struct {
         const char* name;
         std::string before;  // text ahead of the huge line
@@ -106,8 +107,8 @@ TEST(ReaderLimits, HugeLineFailsAtItsLineWithoutGrowingMemory) {
     EXPECT_LT(PeakKiB() - before, kAllowedGrowthKiB);
 }
 
-// An .STP header that claims a 40000 x 40000 image over a few bytes of data is
-// refused as truncated before its 3.2 GB are allocated.
+// An .STP header that claims an 8000 x 8000 image over a few bytes of data is
+// refused as truncated before its 128 MB are allocated.
 TEST(ReaderLimits, StpHeaderClaimingMoreDataThanTheFileHoldsIsTruncated) {
     StpScan scan = SyntheticTowerScan(4, 1);
     std::string bytes = StpFileBytes(scan);
@@ -116,13 +117,13 @@ TEST(ReaderLimits, StpHeaderClaimingMoreDataThanTheFileHoldsIsTruncated) {
         ASSERT_NE(at, std::string::npos);
         const std::size_t end = bytes.find('\r', at);
         bytes.replace(at, end - at,
-                      std::string(key) + std::string(14 - std::strlen(key), ' ') + "40000");
+                      std::string(key) + std::string(14 - std::strlen(key), ' ') + "8000");
     }
     const long before = PeakKiB();
     StpImage image;
     EXPECT_THAT([&] { ParseStp(bytes, "big.STP", image); },
                 ::testing::ThrowsMessage<Error>(AllOf(HasSubstr("big.STP: truncated"),
-                                                      HasSubstr("needs data up to byte 3200000"))));
+                                                      HasSubstr("needs data up to byte 128000"))));
     EXPECT_TRUE(image.values.empty());
     EXPECT_LT(PeakKiB() - before, kAllowedGrowthKiB);
 }

@@ -97,7 +97,7 @@ TEST(ImageReader, DataItemForms) {
         {"2.25", 2.25},
         {".5", 0.5},
         {"0012", 12},
-        {"12345678901234567", 12345678901234567.0},
+        {"12345678901234567e-9", 12345678.901234567},
         {"0000000000000000001", 1},
     };
     for (const Case& c : cases) {
@@ -114,25 +114,130 @@ TEST(ImageReader, CommaSeparatesItemsThatEachTakeOneLineOfTheDataSection) {
     const double expected[] = {1, 2, 3, 0, 5, 6, 7, 8, 9};
     for (int k = 0; k < 9; ++k) EXPECT_EQ(r.heights(k % 3, k / 3), expected[k]) << k;
 
-    const Read shortRow = ReadText(Join(Plus(Header(HeaderLayout::PicoScan419), {"1,2,3,4,5"})), 2);
+    const Read shortRow =
+        ReadText(Join(Plus(Header(HeaderLayout::PicoScan419), {"1,2,3,4,end"})), 2);
     EXPECT_EQ(shortRow.heights(1, 1), 4);
 }
 
-TEST(ImageReader, ShortFileLeavesZerosAndFreshGridEachTime) {
+TEST(ImageReader, EveryImageStartsFromAFreshGrid) {
     TempFolder dir;
     const std::string full = dir.file("full.dat");
-    const std::string part = dir.file("part.dat");
+    const std::string blanks = dir.file("blanks.dat");
     WriteFile(full, Join(Plus(Header(HeaderLayout::PicoScan419), {"9", "9", "9", "9"})));
-    WriteFile(part, Join(Plus(Header(HeaderLayout::PicoScan419), {"5"})));
+    WriteFile(blanks, Join(Plus(Header(HeaderLayout::PicoScan419), {"5", "", "", ""})));
     ReaderCarry carry;
     HeightMatrix heights;
     ReadImage(full, 2, HeaderLayout::PicoScan419, carry, heights);
-    const ImageInfo info = ReadImage(part, 2, HeaderLayout::PicoScan419, carry, heights);
+    const ImageInfo info = ReadImage(blanks, 2, HeaderLayout::PicoScan419, carry, heights);
     HeightMatrix expected(2);
     expected(0, 0) = 5;
     EXPECT_EQ(heights, expected);
     EXPECT_EQ(info.inputMaximum, 5);
-    EXPECT_EQ(info.inputMinimum, 5);  // the cells left at 0 are not data
+    EXPECT_EQ(info.inputMinimum, 0);  // blank items are heights of 0
+}
+
+// The data section holds exactly N*N values: a file cut short, or an image
+// read with the wrong ImageResolution or header layout, is refused naming
+// both counts instead of giving a grid of zeros or of shifted values.
+TEST(ImageReader, DataSectionMustHoldExactlyNTimesNValues) {
+    const auto header = Header(HeaderLayout::PicoScan419);
+    auto values = [](int count) {
+        std::vector<std::string> items;
+        for (int k = 0; k < count; ++k) items.push_back(std::to_string(k % 7));
+        return items;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        int n;
+        HeaderLayout layout;
+        std::vector<std::string> says;  // empty: read without an error
+    };
+    std::vector<std::string> cutHeader = header;
+    cutHeader.resize(150);
+    const Case cases[] = {
+        {"cut in the data", Join(Plus(header, values(8))), 4, HeaderLayout::PicoScan419,
+         {"ends after 8 of the 16 values", "4 x 4", "ImageResolution 4"}},
+        {"cut in the header", Join(cutHeader), 2, HeaderLayout::PicoScan419,
+         {"ends at line 150", "the 4 values"}},
+        {"larger image", Join(Plus(header, values(64))), 4, HeaderLayout::PicoScan419,
+         {"holds 64 values, more than the 16"}},
+        {"smaller image", Join(Plus(header, values(16))), 8, HeaderLayout::PicoScan419,
+         {"ends after 16 of the 64 values"}},
+        {"more values on the last line", Join(Plus(header, {"1,2,3,4,5,6"})), 2,
+         HeaderLayout::PicoScan419, {"holds 6 values, more than the 4"}},
+        {"text after the data", Join(Plus(header, Plus(values(4), {"end", "12 34", "", "x,1"}))),
+         2, HeaderLayout::PicoScan419, {}},
+        {"long text after the data",
+         Join(Plus(header, Plus(values(4), {std::string(9000, '7') + "x", ""}))), 2,
+         HeaderLayout::PicoScan419, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string path = dir.file("img003.dat");
+        WriteFile(path, c.text);
+        ReaderCarry carry;
+        HeightMatrix heights;
+        if (c.says.empty()) {
+            EXPECT_NO_THROW(ReadImage(path, c.n, c.layout, carry, heights));
+            continue;
+        }
+        try {
+            ReadImage(path, c.n, c.layout, carry, heights);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(path + ": "));
+            for (const std::string& part : c.says) EXPECT_THAT(e.what(), HasSubstr(part));
+        }
+    }
+}
+
+// z_v_to_angs and servo_range multiply every height, length_x every size: a
+// value that is not a finite number other than 0 (a positive one for the
+// scan size) is an error naming the file, the line and the text found,
+// never a grid of zeros or of infinities.
+TEST(ImageReader, HeightFactorsAndScanSizeMustBeUsable) {
+    const HeaderLines at = HeaderLinesOf(HeaderLayout::PicoScan419);
+    struct Case {
+        int line;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {at.heightFactor1, "z_v_to_angs   0", "z_v_to_angs \"   0\""},
+        {at.heightFactor1, "z_v_to_angs   NaN", "\"   NaN\""},
+        {at.heightFactor1, "z_v_to_angs   abc", "\"   abc\""},
+        {at.heightFactor1, "z_v_to_angs", "\"\""},
+        {at.heightFactor1, "z_v_to_angs   1e400", "\"   1e400\""},
+        {at.heightFactor2, "servo_range   0.0", "servo_range"},
+        {at.heightFactor2, "servo_range   -1D999", "servo_range"},
+        {at.scanSize, "length_x", "length_x \"\""},
+        {at.scanSize, "length_x      0", "length_x"},
+        {at.scanSize, "length_x      -5000", "length_x"},
+        {at.heightFactor2, std::string("servo_range   \0", 15), "\"   \\x00\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> lines = Header(HeaderLayout::PicoScan419);
+        lines[c.line - 1] = c.text;
+        TempFolder dir;
+        const std::string path = dir.file("img005.dat");
+        WriteFile(path, Join(Plus(lines, {"1"}), "\n"));
+        ReaderCarry carry;
+        HeightMatrix heights;
+        EXPECT_THAT([&] { ReadImage(path, 1, HeaderLayout::PicoScan419, carry, heights); },
+                    ::testing::ThrowsMessage<Error>(
+                        AllOf(HasSubstr(path + " line " + std::to_string(c.line) + ": "),
+                              HasSubstr(c.shown))));
+    }
+    // Input bytes are shown escaped.
+    EXPECT_THAT([&] { ReadText(Join(Plus(Header(HeaderLayout::PicoScan419), {"25\r096"})), 1); },
+                ::testing::ThrowsMessage<Error>(HasSubstr("line 201: data item \"25\\r096\"")));
+    // Finite factors whose heights pass 32 bits are refused where they are read.
+    std::vector<std::string> huge = Header(HeaderLayout::PicoScan419, 1e300, 1);
+    EXPECT_THAT([&] { ReadText(Join(Plus(huge, {"30000"})), 1); },
+                ::testing::ThrowsMessage<Error>(HasSubstr("line 201: height")));
 }
 
 TEST(ImageReader, ExtremesStartAtZeroAndOneHundredMillion) {
@@ -156,37 +261,18 @@ TEST(ImageReader, ExtremesStartAtZeroAndOneHundredMillion) {
     }
 }
 
-TEST(ImageReader, HeaderValuesCarryOverToFilesThatLackTheirLines) {
+TEST(ImageReader, HeaderValuesCarryOverFromImageToImage) {
     TempFolder dir;
     const std::string first = dir.file("a.dat");
-    const std::string second = dir.file("b.dat");
     WriteFile(first, Join(Plus(Header(HeaderLayout::PicoScan419, 256, 2, 8000), {"64"})));
-    // Ends at line 90: new height factor 1 and scan size, no height factor 2 line.
-    std::vector<std::string> lines = Header(HeaderLayout::PicoScan419, 512, 99, 4000);
-    lines.resize(90);
-    WriteFile(second, Join(lines));
-
     ReaderCarry carry;
     HeightMatrix heights;
-    ReadImage(first, 1, HeaderLayout::PicoScan419, carry, heights);
+    const ImageInfo info = ReadImage(first, 1, HeaderLayout::PicoScan419, carry, heights);
     EXPECT_EQ(heights(0, 0), 1);
-    const ImageInfo info = ReadImage(second, 2, HeaderLayout::PicoScan419, carry, heights);
-    EXPECT_EQ(carry.heightFactor1, 512);
+    EXPECT_EQ(carry.heightFactor1, 256);
     EXPECT_EQ(carry.heightFactor2, 2);
-    EXPECT_EQ(info.scanSize, 4000);
-    EXPECT_EQ(info.pixelSize, 2000);
-    EXPECT_EQ(info.inputMaximum, 0);
-    EXPECT_EQ(info.inputMinimum, 100000000);
-
-    ReaderCarry fresh;  // a new run: no scan-size line read yet counts as 0
-    EXPECT_EQ(ReadImage(dir.file("b.dat"), 2, HeaderLayout::PicoScan50, fresh, heights).pixelSize,
-              0.0 + fresh.scanSize / 2);
-}
-
-TEST(ImageReader, ValueLineOfExactlyTheLabelLengthReadsZero) {
-    std::vector<std::string> lines = Header(HeaderLayout::PicoScan419);
-    lines[84] = "length_x";
-    EXPECT_EQ(ReadText(Join(Plus(lines, {"1"})), 1).info.scanSize, 0);
+    EXPECT_EQ(carry.scanSize, 8000);
+    EXPECT_EQ(info.pixelSize, 8000);
 }
 
 TEST(ImageReader, LongHeaderLinesAreSkippedAcrossBlocks) {
