@@ -18,6 +18,7 @@
 #include "convert/convert_command.h"
 #include "core/error.h"
 #include "core/number_text.h"
+#include "io/atomic_file.h"
 #include "io/session_file.h"
 #include "raster/png_file.h"
 
@@ -155,6 +156,7 @@ int Replay(const Options& options) {
 
 int main(int argc, char** argv) {
     tower::UseLargePagesForTheHeap();
+    tower::RemoveTemporariesOnSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args.front() == "convert") {
         return tower::RunConvertCommand(std::span(args).subspan(1), std::cout, std::cerr);

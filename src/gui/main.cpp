@@ -1,15 +1,17 @@
 // tower-analysis: the Tower Analysis window.
 //   tower-analysis [INPUT_FILE] [--results FILE]
 // INPUT_FILE preselects one file of the input series as "Load File" would;
-// --results chooses the results file as "Save As" would (its header is
-// written at once).
+// --results names the results file: a new one gets its header at once, an
+// existing one keeps its rows and the run appends to it.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <string_view>
 
 #include "gui/main_window.h"
+#include "io/atomic_file.h"
 
 int main(int argc, char* argv[]) {
+    tower::RemoveTemporariesOnSignals();
     // --help and --version answer without a display.
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -18,6 +20,9 @@ int main(int argc, char* argv[]) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The program ends when its last window closes: the conversion window
+    // may stay open after the main window.
+    QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setApplicationName(QStringLiteral("Tower Analysis"));
     QApplication::setApplicationVersion(QStringLiteral(TOWER_VERSION));
 
@@ -31,7 +36,8 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("[INPUT_FILE]"));
     const QCommandLineOption results(
         QStringLiteral("results"),
-        QStringLiteral("The results file; it is created (or emptied) with its header line."),
+        QStringLiteral("The results file: a new one is created with its header line, an "
+                       "existing one keeps its rows."),
         QStringLiteral("FILE"));
     parser.addOption(results);
     parser.process(app);
@@ -41,6 +47,6 @@ int main(int argc, char* argv[]) {
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() > 1) parser.showHelp(1);
     if (!inputs.isEmpty()) window.chooseInputFile(inputs.first());
-    if (parser.isSet(results)) window.chooseResultsFile(parser.value(results));
+    if (parser.isSet(results)) window.continueResultsFile(parser.value(results));
     return QApplication::exec();
 }

@@ -201,7 +201,12 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     run_ = std::make_unique<BatchRun>(*recorder_, state_);
 }
 
-ImageFlattening::~ImageFlattening() = default;
+ImageFlattening::~ImageFlattening() {
+    // The conversion window outlives a closed main window, not the object
+    // (whose file dialogs it uses): a conversion under way ends at its next
+    // event-processing point.
+    if (conversionWindow_) conversionWindow_->close();
+}
 
 void ImageFlattening::buildControls() {
     auto* central = new QWidget;
@@ -410,6 +415,18 @@ bool ImageFlattening::chooseResultsFile(const QString& path) {
     return true;
 }
 
+bool ImageFlattening::continueResultsFile(const QString& path) {
+    try {
+        ContinueResultsFile(path.toStdString());
+    } catch (const std::exception& e) {
+        showError(QStringLiteral("Results file"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    outputFile_->setText(path);
+    state_.ResultsFileName = path.toStdString();
+    return true;
+}
+
 void ImageFlattening::startFitting() {
     if (run_->running()) return;
     // The map has N + 1 units a side, so that canvas units are grid indices.
@@ -461,7 +478,9 @@ void ImageFlattening::openConversionWindow() {
         conversionWindow_->activateWindow();
         return;
     }
-    conversionWindow_ = new GetFiles(*dialogs_, this);
+    // A window of its own, not a child: closing the main window (or Stop
+    // Fitting) leaves it open and its conversion running.
+    conversionWindow_ = new GetFiles(*dialogs_, nullptr);
     conversionWindow_->show();
 }
 

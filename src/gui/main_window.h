@@ -42,6 +42,9 @@ public:
     // path is refused or the results file cannot be written.
     bool chooseInputFile(const QString& path);
     bool chooseResultsFile(const QString& path);
+    // Takes `path` as the results file without emptying it: rows already
+    // there stay and the next run appends (a missing file gets its header).
+    bool continueResultsFile(const QString& path);
 
     // The "Start Fitting" click: runs the whole index range and returns when
     // the run has ended.

@@ -1,7 +1,11 @@
 #include "gui/raster_canvas.h"
 
+#include <QBuffer>
+#include <QByteArray>
+
 #include "core/error.h"
 #include "gui/vector_state.h"
+#include "io/atomic_file.h"
 
 namespace tower {
 
@@ -12,9 +16,15 @@ QImage RasterCanvas::image() const {
 }
 
 void RasterCanvas::SavePng(const std::string& path) const {
-    const bool saved = image().save(QString::fromStdString(path), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool encoded = image().save(&buffer, "PNG");
     ClearUpperVectorState();
-    if (!saved) throw Error("Cannot write the picture " + path);
+    if (!encoded) throw Error("Cannot make the picture " + path + ": the PNG encoder failed");
+    // Written whole like every other file, its target checked.
+    WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                   Durability::Unsynced);
 }
 
 }  // namespace tower

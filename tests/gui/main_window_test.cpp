@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <fstream>
@@ -240,6 +241,49 @@ TEST(MainWindow, GetAfmImagesOpensTheConversionWindowBesideIt) {
     window.findChild<QAction*>("GetAFMImages")->trigger();
     EXPECT_EQ(window.conversionWindow(), conversion);
     conversion->close();
+}
+
+// The conversion window is a window of its own: closing the main window, by
+// its frame or by Stop Fitting, leaves it open (the program ends with the
+// last window).
+TEST(MainWindow, ConversionWindowOutlivesTheClosedMainWindow) {
+    TestApp();
+    for (const bool stopFitting : {false, true}) {
+        SCOPED_TRACE(stopFitting ? "Stop Fitting" : "close");
+        ImageFlattening window;
+        window.show();
+        window.findChild<QAction*>("GetAFMImages")->trigger();
+        QPointer<GetFiles> conversion = window.conversionWindow();
+        ASSERT_FALSE(conversion.isNull());
+        EXPECT_TRUE(conversion->isWindow());
+        EXPECT_EQ(conversion->parentWidget(), nullptr);
+        if (stopFitting) {
+            Child<QPushButton>(window, "StopFitting")->click();
+        } else {
+            window.close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window.isVisible());
+        ASSERT_FALSE(conversion.isNull());
+        EXPECT_TRUE(conversion->isVisible());
+        conversion->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(conversion.isNull());
+    }
+}
+
+// --results on an existing results file keeps its rows; only Save As empties.
+TEST(MainWindow, ContinuingAResultsFileKeepsItsRows) {
+    TestApp();
+    const auto dir = test::WorkDir("continue");
+    const auto results = dir / "results.dat";
+    const std::string rows = std::string(kResultsHeader) + "\r\n 0 ,row\r\n";
+    std::ofstream(results, std::ios::binary) << rows;
+    ImageFlattening window;
+    EXPECT_TRUE(window.continueResultsFile(QString::fromStdString(results.string())));
+    EXPECT_EQ(ReadAll(results), rows);
+    EXPECT_EQ(window.state().ResultsFileName, results.string());
+    EXPECT_EQ(Child<QLineEdit>(window, "OutPutFile")->text().toStdString(), results.string());
 }
 
 }  // namespace
