@@ -1,8 +1,11 @@
 #include "app/batch_run.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/error.h"
 #include "display/selection.h"
+#include "io/results_lock.h"
 #include "io/session_file.h"
 #include "support/run_fixture.h"
 
@@ -11,6 +14,7 @@ namespace {
 
 using testing::Click;
 using testing::Drag;
+using testing::ReadFile;
 using testing::RunFixture;
 
 class BatchRunTest : public RunFixture {};
@@ -222,6 +226,52 @@ TEST_F(BatchRunTest, SecondStartDuringARunIsRefused) {
     EXPECT_EQ(resultRows().size(), 1u);
 }
 
+// A run holds its results file for its whole length: a second run on it is
+// refused at once, naming it; and a results file that is an image of the
+// run's range is refused before anything is read or written.
+TEST_F(BatchRunTest, RunsThatWouldMixRowsOrOverwriteAnInputAreRefused) {
+    const std::string header = results();
+    {
+        ResultsLock other(state.ResultsFileName);
+        const RunOutcome outcome = BatchRun(host, state).run();
+        EXPECT_EQ(outcome.end, RunEnd::Refused);
+        EXPECT_EQ(outcome.message, state.ResultsFileName +
+                                       " is in use by another run: wait for it to end or choose "
+                                       "another file");
+    }
+    scriptImage(0);
+    BatchRun run(host, state);
+    host.duringWait[0] = [&] {
+        EXPECT_THAT([&] { ResultsLock second(state.ResultsFileName); },
+                    ::testing::Throws<Error>());
+    };
+    EXPECT_EQ(run.run().end, RunEnd::Completed);
+    ResultsLock afterwards(state.ResultsFileName);  // released at the end
+
+    const std::string image = ReadFile(dir_ / "img002.dat");
+    state.ResultsFileName = (dir_ / "img002.dat").string();
+    host.settings.IndexEnd = "003";
+    host.log.clear();
+    const RunOutcome outcome = BatchRun(host, state).run();
+    EXPECT_EQ(outcome.end, RunEnd::Refused);
+    EXPECT_NE(outcome.message.find("is image 2 of the run"), std::string::npos) << outcome.message;
+    EXPECT_EQ(ReadFile(dir_ / "img002.dat"), image);
+    EXPECT_TRUE(host.log.empty());
+}
+
+// The corner window closed without Apply before any corner was chosen is
+// opened again: later images never take their area by an empty corner.
+TEST_F(BatchRunTest, CornerWindowClosedWithoutApplyIsAskedAgain) {
+    host.settings.IndexEnd = "001";
+    scriptImage(0);
+    scriptImage(1);
+    host.corners = {std::nullopt, std::nullopt, "Top Left"};
+    EXPECT_EQ(BatchRun(host, state).run().end, RunEnd::Completed);
+    EXPECT_EQ(count("corner"), 3);
+    EXPECT_EQ(state.selection.CornerChoice, "Top Left");
+    EXPECT_EQ(count("ask: " + RoughnessClickPrompt("Top Left") + " | Select Area"), 1);
+}
+
 // Each unusable selection is refused once, asked again and replaced.
 TEST_F(BatchRunTest, UnusableSelectionsAreRefusedAndAskedAgain) {
     struct Case {
@@ -254,6 +304,22 @@ TEST_F(BatchRunTest, UnusableSelectionsAreRefusedAndAskedAgain) {
              f.scriptTowerAndRoughness(0);
          },
          "outside the image"},
+        {"tower box dragged up and left",
+         [](F& f) {
+             f.scriptLines();
+             f.scriptLowAreas();
+             f.host.gestures.push_back(Drag(44, 44, 20, 20));
+             f.scriptTowerAndRoughness(0);
+         },
+         "tower rectangle must be drawn right and down"},
+        {"tower box of no area",
+         [](F& f) {
+             f.scriptLines();
+             f.scriptLowAreas();
+             f.host.gestures.push_back(Drag(20, 20, 44, 20.4f));  // 20.4 -> row 20
+             f.scriptTowerAndRoughness(0);
+         },
+         "enclose an area"},
         {"second tower box too narrow",
          [](F& f) {
              f.scriptLines();

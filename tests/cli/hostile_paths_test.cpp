@@ -12,14 +12,15 @@
 #include <functional>
 #include <map>
 
-#include "io/sample_series.h"
-#include "io/test_files.h"
+#include "support/temp_folder.h"
+#include "testdata/sample_series.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using tower::test_files::ReadText;
+using tower::testing::ReadFile;
+using tower::testing::WriteFile;
 
 // What a folder holds: per path its type, permission bits and, for regular
 // files, the bytes.
@@ -31,7 +32,7 @@ Snapshot Take(const fs::path& folder) {
         struct stat st {};
         ::lstat(e.path().c_str(), &st);
         std::string what = std::to_string(st.st_mode);
-        if (S_ISREG(st.st_mode)) what += ":" + ReadText(e.path().string());
+        if (S_ISREG(st.st_mode)) what += ":" + ReadFile(e.path());
         shot[e.path().string()] = what;
     }
     return shot;
@@ -40,23 +41,23 @@ Snapshot Take(const fs::path& folder) {
 class HostilePaths : public ::testing::Test {
 protected:
     void SetUp() override {
-        work_ = fs::temp_directory_path() /
-                ("tower_hostile_" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(work_);
         fs::create_directories(work_ / "series");
-        tower::SampleSeriesOptions options;
-        options.count = 2;
-        tower::WriteSampleSeries((work_ / "series").string(), "img", ".dat", options);
-        std::string session = ReadText(TOWER_SOURCE_DIR "/samples/sample-session.json");
-        session.replace(session.find("\"IndexEnd\": \"002\""), 17, "\"IndexEnd\": \"001\"");
-        tower::test_files::WriteText((work_ / "session.json").string(), session);
+        tower::WriteSampleSeries((work_ / "series").string(), "img", ".dat",
+                                 tower::SampleSeriesOptions{});
+        WriteFile(session_(), sample_);
         // Rows of an earlier run that a refused run must keep.
         ASSERT_EQ(run(session_()), 0) << err();
     }
-    void TearDown() override { fs::remove_all(work_); }
 
     std::string session_() const { return (work_ / "session.json").string(); }
+    // The sample session with `from` (which it must hold) replaced by `to`.
+    std::string edited(const std::string& from, const std::string& to) const {
+        std::string text = sample_;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    }
 
     int run(const std::string& args) {
         const std::string command = "timeout 20 " + std::string(TOWER_BINARY_DIR) +
@@ -65,26 +66,29 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string err() const { return ReadText((work_ / ".err").string()); }
+    std::string err() const { return ReadFile((work_ / ".err").string()); }
 
     // Runs `args` after `make` has set the scene and checks the refusal.
     void expectRefused(const std::function<void()>& make, const std::string& args,
                        const std::string& says) {
         make();
         const Snapshot before = Take(work_ / "series");
-        const std::string results = ReadText((work_ / "results.dat").string());
-        const std::string session = ReadText(session_());
+        const std::string results = ReadFile((work_ / "results.dat").string());
+        const std::string session = ReadFile(session_());
         EXPECT_EQ(run(args), 1);
         const std::string message = err();
         EXPECT_TRUE(message.starts_with("tower-batch: ")) << message;
         EXPECT_NE(message.find(says), std::string::npos) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_EQ(Take(work_ / "series"), before);
-        EXPECT_EQ(ReadText((work_ / "results.dat").string()), results);
-        EXPECT_EQ(ReadText(session_()), session);
+        EXPECT_EQ(ReadFile((work_ / "results.dat").string()), results);
+        EXPECT_EQ(ReadFile(session_()), session);
     }
 
-    fs::path work_;
+    tower::testing::TempFolder folder_;
+    fs::path work_ = folder_.path();
+    const std::string sample_ =
+        ReadFile(fs::path(TOWER_SOURCE_DIR) / "samples/sample-session.json");
 };
 
 TEST_F(HostilePaths, ResultsTargetsThatAreNoRegularWritableFile) {
@@ -102,7 +106,7 @@ TEST_F(HostilePaths, ResultsTargetsThatAreNoRegularWritableFile) {
          target.string() + " is not a regular file (it is a folder)"},
         {"read-only file",
          [&] {
-             tower::test_files::WriteText(target.string(), "kept\r\n");
+             WriteFile(target.string(), "kept\r\n");
              fs::permissions(target, fs::perms(0444));
          },
          target.string() + " is read-only"},
@@ -130,7 +134,7 @@ TEST_F(HostilePaths, SessionsThatAreNoRegularFileOrTooLarge) {
         {"endless device", [] {}, "/dev/zero", "/dev/zero is not a regular file"},
         {"too large",
          [&] {
-             tower::test_files::WriteText(odd.string(), "{");
+             WriteFile(odd.string(), "{");
              fs::resize_file(odd, (64u << 20) + 1);  // sparse
          },
          odd.string(), "holds 67108865 bytes, more than the 67108864"},
@@ -141,6 +145,57 @@ TEST_F(HostilePaths, SessionsThatAreNoRegularFileOrTooLarge) {
         expectRefused(c.make, c.path + " --results " + (work_ / "results.dat").string(), c.says);
         fs::remove_all(odd);
     }
+}
+
+// Sessions that cannot be replayed as they stand are refused naming the
+// field, and so are results files that are one of the run's inputs, before
+// the results file is touched; a first image that cannot be read, too.
+TEST_F(HostilePaths, SessionsAndRunsRefusedBeforeTheResultsFile) {
+    const std::string results = (work_ / "results.dat").string();
+    const struct {
+        const char* name;
+        std::string session;
+        std::string args;  // after the session
+        std::string says;
+    } cases[] = {
+        {"corner of no name", edited("\"Top Left\"", "\"top right\""), "",
+         "image 0.corner: \"top right\" is none of"},
+        {"corner with a control character", edited("\"Top Left\"", "\"Top\\rLeft\""), "",
+         "\"Top\\rLeft\" is none of"},
+        {"key given twice", edited("\"skip\": false,", "\"skip\": false, \"skip\": true,"), "",
+         "the key \"skip\" appears twice"},
+        {"index the range never reaches", edited("\"index\": 2", "\"index\": 7"), "",
+         "images[2].index: image 7 is not in the range 000 to 002"},
+        {"range with no image", edited("\"IndexStart\": \"000\"", "\"IndexStart\": \"003\""),
+         "", "settings.IndexEnd: the range 003 to 002 in steps of 1 holds no image"},
+        {"results named empty", edited("\"results.dat\"", "\"\""), "",
+         "results: the results file name is empty"},
+        {"results is an image", edited("\"results.dat\"", "\"series/img001.dat\""), "",
+         "img001.dat is image 1 of the run"},
+        {"results is the session", sample_, "--results " + session_(),
+         "is the session file being replayed"},
+        {"first image missing", edited("img000.dat", "gone000.dat"), "--results " + results,
+         "Image 0: Cannot open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRefused([&] { WriteFile(session_(), c.session); }, session_() + " " + c.args,
+                      c.says);
+    }
+}
+
+// Two runs on one results file at a time: the second is refused at once,
+// naming the file, and the first one's rows stay whole.
+TEST_F(HostilePaths, SecondRunOnALockedResultsFileIsRefused) {
+    const std::string results = (work_ / "results.dat").string();
+    const std::string before = ReadFile(results);
+    // A run holding the lock: flock(1) keeps it while its command runs.
+    const std::string holder = "flock -x " + results + " sleep 3 &";
+    ASSERT_EQ(std::system(holder.c_str()), 0);
+    ::usleep(300 * 1000);
+    EXPECT_EQ(run(session_()), 1);
+    EXPECT_NE(err().find(results + " is in use by another run"), std::string::npos) << err();
+    EXPECT_EQ(ReadFile(results), before);
 }
 
 }  // namespace

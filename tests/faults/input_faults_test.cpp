@@ -120,39 +120,39 @@ TEST(ConversionFault, HostileStpFilesAreRefusedBeforeAnyExport) {
          "(it is a FIFO)"},
         {"side above the image limit",
          [&](const std::string& p) {
-             WriteBytes(p, edited("samples_x     4\r", "samples_x     8193\r"));
-             const std::string bytes = Slurp(p);
-             WriteBytes(p, edited("samples_x     4\r", "samples_x     8193\r")
+             WriteFile(p, edited("samples_x     4\r", "samples_x     8193\r"));
+             const std::string bytes = ReadFile(p);
+             WriteFile(p, edited("samples_x     4\r", "samples_x     8193\r")
                                .replace(bytes.find("samples_y     4\r"), 16,
                                         "samples_y     8193\r"));
          },
          "8193 x 8193 pixels, more than the 8192 x 8192"},
         {"NaN factor",
-         [&](const std::string& p) { WriteBytes(p, edited("z_v_to_angs   25", "z_v_to_angs   NaN")); },
+         [&](const std::string& p) { WriteFile(p, edited("z_v_to_angs   25", "z_v_to_angs   NaN")); },
          "z_v_to_angs is \"NaN\""},
         {"zero servo range",
          [&](const std::string& p) {
-             WriteBytes(p, edited("servo_range   0.5", "servo_range   0"));
+             WriteFile(p, edited("servo_range   0.5", "servo_range   0"));
          },
          "servo_range is \"0\""},
         {"negative scan size",
          [&](const std::string& p) {
-             WriteBytes(p, edited("length_x      10000", "length_x      -1E4"));
+             WriteFile(p, edited("length_x      10000", "length_x      -1E4"));
          },
          "length_x is \"-1E4\", not a finite positive number"},
         {"value line too long for the reader",
          [&](const std::string& p) {
-             WriteBytes(p, edited("z_v_to_angs   25", "z_v_to_angs   25 " + std::string(5000, 'x')));
+             WriteFile(p, edited("z_v_to_angs   25", "z_v_to_angs   25 " + std::string(5000, 'x')));
          },
          "line 11 of the export"},
-        {"header line too long for the reader", [&](const std::string& p) { WriteBytes(p, longComment); },
+        {"header line too long for the reader", [&](const std::string& p) { WriteFile(p, longComment); },
          "comment would make line 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScratchFolder folder;
+        const TempFolder folder;
         for (const char* index : {"000", "002"})
-            WriteBytes(folder.file(std::string("scan") + index + ".STP"), normal);
+            WriteFile(folder.file(std::string("scan") + index + ".STP"), normal);
         const std::string hostile = folder.file("scan001.STP");
         c.make(hostile);
 

@@ -281,7 +281,7 @@ TEST(MainWindow, ContinuingAResultsFileKeepsItsRows) {
     std::ofstream(results, std::ios::binary) << rows;
     ImageFlattening window;
     EXPECT_TRUE(window.continueResultsFile(QString::fromStdString(results.string())));
-    EXPECT_EQ(ReadAll(results), rows);
+    EXPECT_EQ(ReadFile(results), rows);
     EXPECT_EQ(window.state().ResultsFileName, results.string());
     EXPECT_EQ(Child<QLineEdit>(window, "OutPutFile")->text().toStdString(), results.string());
 }

@@ -22,15 +22,16 @@
 #include "io/file_checks.h"
 #include "io/results_file.h"
 #include "io/results_lock.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
 
 namespace fs = std::filesystem;
-using test_files::ReadText;
-using test_files::TempDir;
-using test_files::WriteText;
+using testing::FolderEntries;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -89,7 +90,7 @@ TEST(OutputTarget, OnlyRegularFilesAreReplaced) {
     for (const Target& target : targets) {
         for (const Writer& writer : kWriters) {
             SCOPED_TRACE(std::string(target.kind) + ", " + writer.name);
-            TempDir dir;
+            TempFolder dir;
             const std::string path = dir.file("r.dat");
             target.make(path);
             const mode_t before = ModeOf(path);
@@ -97,7 +98,7 @@ TEST(OutputTarget, OnlyRegularFilesAreReplaced) {
                         ::testing::ThrowsMessage<Error>(AllOf(
                             HasSubstr(path + " is not a regular file"), HasSubstr(target.says))));
             EXPECT_EQ(ModeOf(path), before);
-            EXPECT_THAT(dir.entries(), ElementsAre("r.dat"));
+            EXPECT_THAT(FolderEntries(dir.path()), ElementsAre("r.dat"));
         }
     }
 }
@@ -105,23 +106,23 @@ TEST(OutputTarget, OnlyRegularFilesAreReplaced) {
 TEST(OutputTarget, ReadOnlyFileIsRefusedAndKept) {
     for (const Writer& writer : kWriters) {
         SCOPED_TRACE(writer.name);
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.file("r.dat");
-        WriteText(path, "kept");
+        WriteFile(path, "kept");
         fs::permissions(path, fs::perms(0444));
         EXPECT_THAT([&] { writer.write(path); },
                     ::testing::ThrowsMessage<Error>(HasSubstr(path + " is read-only")));
-        EXPECT_EQ(ReadText(path), "kept");
+        EXPECT_EQ(ReadFile(path), "kept");
         EXPECT_EQ(ModeOf(path) & 07777, 0444u);
-        EXPECT_THAT(dir.entries(), ElementsAre("r.dat"));
+        EXPECT_THAT(FolderEntries(dir.path()), ElementsAre("r.dat"));
     }
 }
 
 TEST(OutputTarget, ReplacedFileKeepsItsPermissionBits) {
     for (const mode_t mode : {0600u, 0640u, 0664u, 0200u}) {
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.file("r.dat");
-        WriteText(path, "old");
+        WriteFile(path, "old");
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         WriteResultsHeader(path);
         EXPECT_EQ(ModeOf(path) & 07777, mode);
@@ -131,35 +132,35 @@ TEST(OutputTarget, ReplacedFileKeepsItsPermissionBits) {
 // A link is followed: the file it names gets the new content, the link stays.
 TEST(OutputTarget, LinksAreFollowedAndStay) {
     for (const bool relative : {true, false}) {
-        TempDir dir;
+        TempFolder dir;
         fs::create_directory(dir.file("data"));
         const std::string target = dir.file("data/real.dat");
-        WriteText(target, "old");
+        WriteFile(target, "old");
         const std::string link = dir.file("link.dat");
         fs::create_symlink(relative ? fs::path("data/real.dat") : fs::path(target), link);
         WriteWholeFile(link, "new");
         AppendResultsRow(link, RowOf(2));
         EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(ReadText(target), "new" + ResultsRowText(RowOf(2)));
-        EXPECT_THAT(dir.entries(), UnorderedElementsAre("data", "link.dat"));
+        EXPECT_EQ(ReadFile(target), "new" + ResultsRowText(RowOf(2)));
+        EXPECT_THAT(FolderEntries(dir.path()), UnorderedElementsAre("data", "link.dat"));
     }
 }
 
 // Temporaries have short hidden names: a final name at the system's limit
 // still works, and nothing named shows in the folder while a file is written.
 TEST(OutputTarget, TemporariesStayOutOfSightAndWithinTheNameLimit) {
-    TempDir dir;
+    TempFolder dir;
     const std::string longName = dir.file(std::string(255 - 4, 'r') + ".dat");
     WriteWholeFile(longName, "x");
-    EXPECT_EQ(ReadText(longName), "x");
+    EXPECT_EQ(ReadFile(longName), "x");
 
-    TempDir other;
+    TempFolder other;
     const std::string path = other.file("out.dat");
     WriteFileAtomically(path, [&](FileWriter& out) {
         out.write("y");
-        for (const std::string& name : other.entries()) EXPECT_EQ(name.front(), '.') << name;
+        for (const std::string& name : FolderEntries(other.path())) EXPECT_EQ(name.front(), '.') << name;
     });
-    EXPECT_THAT(other.entries(), ElementsAre("out.dat"));
+    EXPECT_THAT(FolderEntries(other.path()), ElementsAre("out.dat"));
 }
 
 // A run ended by a signal, also one that cannot be caught, leaves no
@@ -167,9 +168,9 @@ TEST(OutputTarget, TemporariesStayOutOfSightAndWithinTheNameLimit) {
 TEST(OutputTarget, SignalDuringAWriteLeavesNoTemporary) {
     for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
         SCOPED_TRACE(signal);
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.file("out.dat");
-        WriteText(path, "old");
+        WriteFile(path, "old");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -184,15 +185,15 @@ TEST(OutputTarget, SignalDuringAWriteLeavesNoTemporary) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
-        EXPECT_EQ(ReadText(path), "old");
-        EXPECT_THAT(dir.entries(), ElementsAre("out.dat"));
+        EXPECT_EQ(ReadFile(path), "old");
+        EXPECT_THAT(FolderEntries(dir.path()), ElementsAre("out.dat"));
     }
 }
 
 // A write past the process's file-size limit is an error naming the file and
 // the limit, not a signal that ends the program.
 TEST(OutputTarget, FileSizeLimitIsReportedAsSuch) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("big.dat");
     for (const bool append : {false, true}) {
         // In a child: the limit and the signal setting stay there.
@@ -202,7 +203,7 @@ TEST(OutputTarget, FileSizeLimitIsReportedAsSuch) {
             ::setrlimit(RLIMIT_FSIZE, &limit);
             try {
                 if (append) {
-                    WriteText(path, std::string(4090, 'x'));
+                    WriteFile(path, std::string(4090, 'x'));
                     AppendResultsRow(path, RowOf(1));
                 } else {
                     WriteWholeFile(path, std::string(10000, 'x'));
@@ -222,7 +223,7 @@ TEST(OutputTarget, FileSizeLimitIsReportedAsSuch) {
 }
 
 TEST(ResultsLock, OneRunPerResultsFile) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("r.dat");
     {
         ResultsLock first(path);  // creates the missing file to lock it
@@ -233,7 +234,7 @@ TEST(ResultsLock, OneRunPerResultsFile) {
         WriteResultsHeader(path, first);
         EXPECT_THAT([&] { WriteResultsHeader(path); }, ::testing::Throws<Error>());
         EXPECT_THAT([&] { ResultsLock second(path); }, ::testing::Throws<Error>());
-        EXPECT_EQ(ReadText(path), std::string(kResultsHeader) + "\r\n");
+        EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
     }
     ResultsLock again(path);  // released at the end of the run
     EXPECT_TRUE(again.held());
@@ -257,23 +258,23 @@ TEST(ResultsFile, ContinuingKeepsRowsAndRefusesOtherFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.file("r.dat");
-        if (c.before) WriteText(path, *c.before);
+        if (c.before) WriteFile(path, *c.before);
         if (c.refused) {
             EXPECT_THAT([&] { ContinueResultsFile(path); },
                         ::testing::ThrowsMessage<Error>(HasSubstr(path + " is not a results file")));
         } else {
             ContinueResultsFile(path);
         }
-        EXPECT_EQ(ReadText(path), c.after);
+        EXPECT_EQ(ReadFile(path), c.after);
     }
 }
 
 TEST(SameFile, LinksAndSpellingsOfOnePath) {
-    TempDir dir;
+    TempFolder dir;
     const std::string file = dir.file("img001.dat");
-    WriteText(file, "x");
+    WriteFile(file, "x");
     fs::create_symlink(file, dir.file("link.dat"));
     fs::create_hard_link(file, dir.file("hard.dat"));
     fs::create_directory(dir.file("sub"));

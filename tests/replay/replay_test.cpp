@@ -313,8 +313,11 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
              s.runs[0].images[0].towerAgain = SessionDrag{120, 120, 121, 140};
          },
          "Image 0: the session field \"towerAgain\" holds a selection the run cannot use", 0},
-        {"entry of another index", [](Session& s) { s.runs[0].images[1].index = 5; },
-         "Image 1: the session's next entry is image 5", 1},
+        {"tower box dragged up and left",
+         [](Session& s) { s.runs[0].images[0].tower = SessionDrag{166, 166, 90, 90}; },
+         "Image 0: the session field \"tower\" holds a selection the run cannot use", 0},
+        {"entry of another index", [](Session& s) { s.runs[0].images[1].index = 2; },
+         "Image 1: the session's next entry is image 2", 1},
         {"too few entries", [](Session& s) { s.runs[0].images.pop_back(); },
          "Image 2: the session records no more images", 2},
     };
