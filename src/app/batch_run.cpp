@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/run_preflight.h"
 #include "app/selection_checks.h"
 #include "core/error.h"
 #include "core/number_text.h"
@@ -13,6 +14,7 @@
 #include "io/image_reader.h"
 #include "io/levelled_file.h"
 #include "io/results_file.h"
+#include "io/results_lock.h"
 #include "levelling/extremes.h"
 #include "levelling/paraboloid.h"
 #include "levelling/plane_fit.h"
@@ -259,7 +261,7 @@ struct BatchRun::Pass {
         const std::string indexText = NumberText(index);
         host.setStatus("Image " + indexText + " — draw the tower box");
         const SelectionRectangle volumeBox =
-            Box(host, [this](const SelectionRectangle& r) { return CheckInsideGrid(r, n); });
+            Box(host, [this](const SelectionRectangle& r) { return CheckTowerBox(r, n); });
         const CornerPair box = CornersOf(volumeBox);
         host.setCaption("Calculating volume of tower");
         const double volume = TowerVolume(flattened, planeMatrix, volumeBox, info.pixelSize);
@@ -313,7 +315,8 @@ struct BatchRun::Pass {
     }
 };
 
-BatchRun::BatchRun(RunHost& host, MainWindowState& state) : host_(host), state_(state) {}
+BatchRun::BatchRun(RunHost& host, MainWindowState& state, ResultsLocking locking)
+    : host_(host), state_(state), locking_(locking) {}
 
 BatchRun::~BatchRun() = default;
 
@@ -329,6 +332,14 @@ RunOutcome BatchRun::run() {
     if (settings.refusal) return {RunEnd::Refused, *settings.refusal};
     pass.params = settings.parameters;
     pass.n = pass.params.N;
+    // One run per results file, and never one that writes over its inputs.
+    ResultsLock lock;
+    try {
+        CheckResultsIsNoInput(state_.ResultsFileName, {}, state_.input, pass.params);
+        if (locking_ == ResultsLocking::ForTheRun) lock = ResultsLock(state_.ResultsFileName);
+    } catch (const Error& e) {
+        return {RunEnd::Refused, e.what()};
+    }
 
     running_ = true;
     struct Idle {

@@ -8,12 +8,19 @@
 
 namespace tower {
 
+// Who holds the results file's lock (ResultsLock) during a run.
+enum class ResultsLocking {
+    ForTheRun,     // the run takes it when it starts and drops it when it ends
+    HeldByCaller,  // the caller holds it already (a replay of several runs)
+};
+
 // The "Start Fitting" run: reads every image of the index range, levels it,
 // lets the user select through the host, measures the tower and appends one
 // results row per analysed image. The host and the state outlive the run.
 class BatchRun {
 public:
-    BatchRun(RunHost& host, MainWindowState& state);
+    BatchRun(RunHost& host, MainWindowState& state,
+             ResultsLocking locking = ResultsLocking::ForTheRun);
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
@@ -30,6 +37,7 @@ private:
     struct Pass;
     RunHost& host_;
     MainWindowState& state_;
+    ResultsLocking locking_;
     bool running_ = false;
 };
 

@@ -1,10 +1,12 @@
 #include "app/replay_host.h"
 
+#include "app/run_preflight.h"
 #include "app/run_settings.h"
 #include "core/error.h"
 #include "core/number_text.h"
 #include "display/selection.h"
 #include "io/results_file.h"
+#include "io/results_lock.h"
 
 namespace tower {
 
@@ -143,6 +145,10 @@ void ReplayHost::waitForMouseRelease() {
 
 std::optional<std::string> ReplayHost::chooseCorner() {
     if (!image_) throw Error("the run asked for the corner before reaching an image");
+    // The run asks again while no corner was ever chosen; a session cannot
+    // answer differently.
+    if (!image_->corner && state_.selection.CornerChoice.empty())
+        throw Error("the session field \"corner\" is missing");
     return image_->corner;
 }
 
@@ -210,7 +216,13 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
         if (auto refusal = CheckRunSettings(run.settings.text).refusal)
             return {{RunEnd::Refused, *refusal}, resultsFile};
     }
-    WriteResultsHeader(resultsFile);
+    // So is everything else that can be known before the runs: a replay that
+    // cannot run leaves the file byte for byte.
+    CheckReplayBeforeWriting(session, sessionPath, resultsFile);
+    // One replay or window run per results file: held to the end, across the
+    // header's replacement.
+    ResultsLock lock(resultsFile);
+    WriteResultsHeader(resultsFile, lock);
 
     const bool several = session.runs.size() > 1;
     for (std::size_t i = 0; i < session.runs.size(); ++i) {
@@ -229,7 +241,7 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
                                      : blank.emplace(run.canvas[0], run.canvas[1]);
         ReplayHost host(run, state, map, drawing.draw);
         host.onImageDrawn = drawing.onImageDrawn;
-        RunOutcome outcome = BatchRun(host, state).run();
+        RunOutcome outcome = BatchRun(host, state, ResultsLocking::HeldByCaller).run();
         bool asRecorded = outcome.end == RunEnd::Completed ||
                           (outcome.end == RunEnd::Stopped && host.recordEnded());
         // The last picture can fail a run that went as recorded, but never

@@ -26,6 +26,16 @@ std::optional<std::string> CheckInsideGrid(const SelectionRectangle& r, int n) {
     return std::nullopt;
 }
 
+std::optional<std::string> CheckTowerBox(const SelectionRectangle& r, int n) {
+    if (auto outside = CheckInsideGrid(r, n)) return outside;
+    const CornerPair b = IndicesOf(r);
+    if (b.xb <= b.xa || b.yb <= b.ya) {
+        return "The tower rectangle must be drawn right and down and enclose an area (at least 2 "
+               "grid points across and down). Draw it again.";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> CheckTowerAgain(const SelectionRectangle& r, int n) {
     if (auto outside = CheckInsideGrid(r, n)) return outside;
     const CornerPair b = IndicesOf(r);

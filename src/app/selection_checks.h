@@ -16,6 +16,11 @@ namespace tower {
 // Corners 0 and 3 lie on the n x n grid.
 std::optional<std::string> CheckInsideGrid(const SelectionRectangle& r, int n);
 
+// The tower rectangle for the volume: on the grid, drawn right and down, with
+// an area (at least 2 points across and down). A reversed or flat box would
+// give a volume of 0 that looks like a measurement.
+std::optional<std::string> CheckTowerBox(const SelectionRectangle& r, int n);
+
 // The second tower rectangle: on the grid, drawn right and down, at least 3
 // points across and down (the top plane needs two steps each way). The
 // averages count points in 64 bits, so a large rectangle is fine.

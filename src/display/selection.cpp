@@ -201,6 +201,9 @@ RoughnessPlacement RoughnessBox(SelectionHost& host, double index, const Rectang
         s.RmsAreaHeight = std::fabs(double{s.StartY} - static_cast<double>(s.EndY));
         s.BoxCorners = area;
         std::optional<std::string> corner = host.chooseCorner();
+        // Closed without Apply before any corner was ever chosen: the later
+        // images would place their areas by no corner, so it is asked again.
+        while (!corner && s.CornerChoice.empty()) corner = host.chooseCorner();
         if (corner) s.CornerChoice = *corner;
         return {area, corner};
     }

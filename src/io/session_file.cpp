@@ -1,12 +1,19 @@
 #include "io/session_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "core/error.h"
+#include "core/escaped_text.h"
 #include "core/number_text.h"
 #include "io/atomic_file.h"
 #include "io/file_checks.h"
@@ -20,6 +27,9 @@ using nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
 constexpr const char* kFormat = "tower-session";
+// The reference corners the corner window gives.
+constexpr std::string_view kCornerNames[] = {"Top Right", "Top Left", "Bottom Right",
+                                             "Bottom Left"};
 constexpr int kVersion = 2;  // written; 1 and 2 are read
 // Twice the largest image side, so any map of a run fits.
 constexpr int kMaxCanvasSide = 2 * kMaxImageResolution;
@@ -63,6 +73,18 @@ public:
         const double v = value.get<double>();
         if (!std::isfinite(v)) fail(where, "the number is not finite");
         return v;
+    }
+
+    // One of the four reference corners (or, where allowed, none yet).
+    std::string corner(const json& value, const std::string& where, bool noneAllowed) const {
+        const std::string name = text(value, where);
+        if (noneAllowed && name.empty()) return name;
+        if (std::find(std::begin(kCornerNames), std::end(kCornerNames), name) ==
+            std::end(kCornerNames))
+            fail(where, QuotedText(name) +
+                            " is none of \"Top Right\", \"Top Left\", \"Bottom Right\", "
+                            "\"Bottom Left\"");
+        return name;
     }
 
     template <std::size_t K>
@@ -126,8 +148,9 @@ public:
         drag("tower", image.tower);
         drag("towerAgain", image.towerAgain);
         drag("roughness", image.roughness);
-        if (auto it = entry.find("corner"); it != entry.end())
-            image.corner = text(*it, where + ".corner");
+        if (auto it = entry.find("corner"); it != entry.end()) {
+            image.corner = corner(*it, where + ".corner", false);
+        }
         if (auto it = entry.find("roughnessClick"); it != entry.end())
             image.roughnessClick = numbers<2>(*it, where + ".roughnessClick");
         return image;
@@ -146,6 +169,7 @@ public:
         Session s;
         if (auto it = root.find("results"); it != root.end() && !it->is_null())
             s.results = text(*it, "results");
+        if (s.results && s.results->empty()) fail("results", "the results file name is empty");
         if (one) {
             // One run from the window's first state, recorded as it ran to its end.
             s.runs.push_back(run(root, ""));
@@ -197,7 +221,8 @@ public:
             r.inherited.RmsAreaWidth = static_cast<int32_t>(width);
             r.inherited.RmsAreaHeight =
                 number(member(*it, "RmsAreaHeight", in), in + ".RmsAreaHeight");
-            r.inherited.CornerChoice = text(member(*it, "CornerChoice", in), in + ".CornerChoice");
+            r.inherited.CornerChoice =
+                corner(member(*it, "CornerChoice", in), in + ".CornerChoice", true);
         }
         if (auto it = object.find("end"); it != object.end()) {
             const std::string name = text(*it, where + "end");
@@ -310,11 +335,27 @@ std::string SessionText(const Session& session) {
 
 Session ParseSession(const std::string& text, const std::string& source) {
     json root;
+    // A key given twice would let one of the two values pass unseen: refused,
+    // naming the key. One set of keys per object being read.
+    std::vector<std::set<std::string>> keys;
+    std::optional<std::string> twice;
+    const json::parser_callback_t noteKeys = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) {
+            keys.emplace_back();
+        } else if (event == json::parse_event_t::object_end) {
+            if (!keys.empty()) keys.pop_back();
+        } else if (event == json::parse_event_t::key && !keys.empty() && !twice) {
+            const std::string key = parsed.get<std::string>();
+            if (!keys.back().insert(key).second) twice = key;
+        }
+        return true;
+    };
     try {
-        root = json::parse(text);
+        root = json::parse(text, noteKeys);
     } catch (const json::exception& e) {  // also numbers too large for a double
         throw Error(source + ": not valid JSON: " + e.what());
     }
+    if (twice) throw Error(source + ": the key " + QuotedText(*twice) + " appears twice in an object");
     return Reader(source).session(root);
 }
 

@@ -1,0 +1,112 @@
+#include "app/run_preflight.h"
+
+#include <filesystem>
+#include <set>
+
+#include "core/error.h"
+#include "core/number_text.h"
+#include "io/file_checks.h"
+#include "io/image_reader.h"
+
+namespace tower {
+
+namespace {
+
+// Indices the run's loop visits, counted as the run counts them; at most
+// `limit` of them (a real range is far shorter, and a loop that long would
+// not end in a lifetime anyway).
+template <class F>
+void ForEachIndex(const RunParameters& params, F&& visit, long limit = 1'000'000) {
+    long count = 0;
+    for (double index = params.first; params.continues(index) && count < limit;
+         index += params.step, ++count)
+        visit(index);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+bool SavesLevelledFiles(const SessionRun& run) {
+    auto saves = [](const StageSwitches& s) {
+        return s.SaveTiltedData.value_or(false) || s.SaveFlattenData.value_or(false);
+    };
+    if (saves(run.settings.switches)) return true;
+    for (const SessionImage& image : run.images)
+        if (saves(image.settings)) return true;
+    return false;
+}
+
+std::string RangeText(const SettingsText& text) {
+    return text.IndexStart + " to " + text.IndexEnd + " in steps of " + text.IndexStep;
+}
+
+}  // namespace
+
+void CheckResultsIsNoInput(const std::string& results, const std::string& sessionPath,
+                           const InputSeries& input, const RunParameters& params) {
+    if (!sessionPath.empty() && SameFile(results, sessionPath)) {
+        throw Error(results + " is the session file being replayed; choose another results file");
+    }
+    ForEachIndex(params, [&](double index) {
+        const std::string image = ImageFileName(input.InputBaseName, index, input.InputExtension);
+        if (SameFile(results, image)) {
+            throw Error(results + " is image " + NumberText(index) +
+                        " of the run; choose another results file");
+        }
+    });
+}
+
+void CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
+                              const std::string& resultsFile) {
+    const OutputTarget target = CheckOutputTarget(resultsFile);
+    CheckFolderWritable(FolderOf(target.path));
+
+    const bool several = session.runs.size() > 1;
+    bool anyImage = false;
+    for (std::size_t r = 0; r < session.runs.size(); ++r) {
+        const SessionRun& run = session.runs[r];
+        const std::string where = several ? "runs[" + std::to_string(r) + "]." : "";
+        const RunParameters params = CheckRunSettings(run.settings.text).parameters;
+        const InputSeries input = SplitInputFileName(PathFromSession(run.input, sessionPath));
+
+        std::set<std::string> reached;
+        ForEachIndex(params, [&](double index) { reached.insert(NumberText(index)); });
+        for (std::size_t k = 0; k < run.images.size(); ++k) {
+            const std::string index = NumberText(run.images[k].index);
+            if (!reached.contains(index)) {
+                throw Error(sessionPath + ": " + where + "images[" + std::to_string(k) +
+                            "].index: image " + index + " is not in the range " +
+                            RangeText(run.settings.text));
+            }
+        }
+        CheckResultsIsNoInput(resultsFile, sessionPath, input, params);
+        if (SavesLevelledFiles(run)) CheckFolderWritable(FolderOf(input.InputBaseName));
+
+        // The first image the replay reads.
+        if (!anyImage && params.continues(params.first)) {
+            anyImage = true;
+            const std::string first =
+                ImageFileName(input.InputBaseName, params.first, input.InputExtension);
+            ReaderCarry carry;
+            HeightMatrix heights;
+            try {
+                ReadImage(first, params.N, run.settings.layout, carry, heights);
+            } catch (const Error& e) {
+                throw Error((several ? "Run " + std::to_string(r + 1) + ", " : std::string()) +
+                            "Image " + NumberText(params.first) + ": " + e.what());
+            }
+        }
+    }
+    // A window's run of an empty range is a record of nothing; a session of
+    // nothing but such runs replays nothing, which is never what was meant.
+    if (session.runs.empty()) throw Error(sessionPath + ": runs: the session records no run");
+    if (!anyImage) {
+        throw Error(sessionPath + ": " + (several ? "runs[0]." : "") +
+                    "settings.IndexEnd: the range " + RangeText(session.runs[0].settings.text) +
+                    " holds no image");
+    }
+}
+
+}  // namespace tower

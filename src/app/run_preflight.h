@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "app/main_window_state.h"
+#include "app/run_settings.h"
+#include "io/session_file.h"
+
+namespace tower {
+
+// Refuses a results file that is one of the run's inputs: the session being
+// replayed (empty for a run of the window) or an image of the index range.
+// Writing it would destroy the input and read rows back as heights.
+void CheckResultsIsNoInput(const std::string& results, const std::string& sessionPath,
+                           const InputSeries& input, const RunParameters& params);
+
+// Everything a replay can check before it empties an existing results file,
+// so that a replay that cannot run leaves that file byte for byte. Run after
+// every run's settings passed CheckRunSettings.
+// - the session itself: some run's range holds an image, and every entry's
+//   index is one its run's range reaches;
+// - the results file is a writable target and none of the inputs;
+// - the folders the runs write (results, levelled files) take new files;
+// - the first image of the first run that has one opens and reads.
+// Errors name the session field, the file or the image index.
+void CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
+                              const std::string& resultsFile);
+
+}  // namespace tower
