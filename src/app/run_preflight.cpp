@@ -71,6 +71,11 @@ void CheckReplayBeforeWriting(const Session& session, const std::string& session
         const RunParameters params = CheckRunSettings(run.settings.text).parameters;
         const InputSeries input = SplitInputFileName(PathFromSession(run.input, sessionPath));
 
+        const bool empty = !params.continues(params.first);
+        if (empty && (!run.images.empty() || !several)) {
+            throw Error(sessionPath + ": " + where + "settings.IndexEnd: the range " +
+                        RangeText(run.settings.text) + " holds no image");
+        }
         std::set<std::string> reached;
         ForEachIndex(params, [&](double index) { reached.insert(NumberText(index)); });
         for (std::size_t k = 0; k < run.images.size(); ++k) {
@@ -85,7 +90,7 @@ void CheckReplayBeforeWriting(const Session& session, const std::string& session
         if (SavesLevelledFiles(run)) CheckFolderWritable(FolderOf(input.InputBaseName));
 
         // The first image the replay reads.
-        if (!anyImage && params.continues(params.first)) {
+        if (!anyImage && !empty) {
             anyImage = true;
             const std::string first =
                 ImageFileName(input.InputBaseName, params.first, input.InputExtension);
@@ -99,14 +104,9 @@ void CheckReplayBeforeWriting(const Session& session, const std::string& session
             }
         }
     }
-    // A window's run of an empty range is a record of nothing; a session of
-    // nothing but such runs replays nothing, which is never what was meant.
-    if (session.runs.empty()) throw Error(sessionPath + ": runs: the session records no run");
-    if (!anyImage) {
-        throw Error(sessionPath + ": " + (several ? "runs[0]." : "") +
-                    "settings.IndexEnd: the range " + RangeText(session.runs[0].settings.text) +
-                    " holds no image");
-    }
+    // A window's run of an empty range among others is a record of nothing;
+    // a session of nothing but such runs is never what was meant.
+    if (!anyImage) throw Error(sessionPath + ": runs: the session records no run over an image");
 }
 
 }  // namespace tower

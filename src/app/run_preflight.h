@@ -17,8 +17,9 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 // Everything a replay can check before it empties an existing results file,
 // so that a replay that cannot run leaves that file byte for byte. Run after
 // every run's settings passed CheckRunSettings.
-// - the session itself: some run's range holds an image, and every entry's
-//   index is one its run's range reaches;
+// - the session itself: a lone run's range, and that of every run that
+//   records images, holds an image, and every entry's index is one its
+//   run's range reaches;
 // - the results file is a writable target and none of the inputs;
 // - the folders the runs write (results, levelled files) take new files;
 // - the first image of the first run that has one opens and reads.
