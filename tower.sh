@@ -16,7 +16,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 
 BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev nlohmann-json3-dev libpng-dev zlib1g-dev help2man)
+          qt6-base-dev qt6-charts-dev qt6-svg-dev nlohmann-json3-dev libpng-dev zlib1g-dev
+          help2man)
 
 ensure_packages() {
     local missing=()

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+#include "io/results_table.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+class QMenu;
+class QTableWidget;
+class QToolButton;
+
+namespace tower {
+
+class FileDialogs;
+
+// The results file in sight: its rows as a table, read back from the file so
+// that it shows what is on disk (empty columns included) and growing as rows
+// are appended, and a trend chart of chosen columns against the image index
+// that can be saved as PNG or SVG.
+class ResultsPanel final : public QWidget {
+public:
+    explicit ResultsPanel(FileDialogs& dialogs, QWidget* parent = nullptr);
+    ~ResultsPanel() override;
+
+    // Shows `path` and follows it from now on; an empty path shows nothing.
+    void setResultsFile(const QString& path);
+    const QString& resultsFile() const { return path_; }
+    // Reads the file again now (the panel also does so by itself shortly
+    // after the file changes).
+    void refresh();
+
+    // The columns the chart shows (by header name).
+    const QStringList& chartColumns() const { return chartColumns_; }
+    void setChartColumns(const QStringList& columns);
+    // Called when the user picks other columns.
+    void onChartColumnsChanged(std::function<void(const QStringList&)> callback) {
+        columnsChanged_ = std::move(callback);
+    }
+
+    // Asks for a file name and saves the chart there.
+    void exportChart();
+
+    const ResultsTable& table() const { return table_; }
+    QTableWidget& tableView() const { return *tableView_; }
+    QChart& chart() const { return *chart_; }
+    // The reason the file could not be shown, or empty.
+    QString problem() const;
+
+private:
+    void showTable(const ResultsTable& table);
+    void rebuildColumnMenu();
+    void redrawChart();
+    void follow();
+
+    FileDialogs& dialogs_;
+    QString path_;
+    ResultsTable table_;
+    QStringList chartColumns_;
+    std::function<void(const QStringList&)> columnsChanged_;
+
+    QLabel* title_ = nullptr;
+    QLabel* problem_ = nullptr;
+    QTableWidget* tableView_ = nullptr;
+    QChart* chart_ = nullptr;
+    QChartView* chartView_ = nullptr;
+    QToolButton* columnsButton_ = nullptr;
+    QMenu* columnsMenu_ = nullptr;
+    QFileSystemWatcher watcher_;
+    QTimer settle_;  // one read for a burst of change notices
+};
+
+}  // namespace tower

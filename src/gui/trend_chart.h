@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include "io/results_table.h"
+
+class QChart;
+
+namespace tower {
+
+// The columns a new trend chart shows: how the tower grows against image 0.
+QStringList DefaultTrendColumns();
+
+// Fills `chart` (emptied first) with one line per column of `table` against
+// the image index, with a marker at every value, a gap where a value is
+// missing, and a legend of the column names. Names the table lacks are left
+// out.
+void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList& columns);
+
+// Draws the trend chart of `columns` at `size` into `path`: SVG when the name
+// ends in .svg, PNG otherwise. The file is written under a temporary name and
+// renamed into place. Throws Error naming the file when it cannot be written.
+void SaveTrendChart(const ResultsTable& table, const QStringList& columns, const QString& path,
+                    QSize size = QSize(800, 500));
+
+}  // namespace tower

@@ -1,0 +1,108 @@
+#include "io/results_table.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "core/error.h"
+#include "io/atomic_file.h"
+
+namespace tower {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> Cells(std::string_view line) {
+    std::vector<std::string> cells;
+    for (;;) {
+        const auto comma = line.find(',');
+        cells.emplace_back(Trimmed(line.substr(0, comma)));
+        if (comma == std::string_view::npos) return cells;
+        line.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+std::optional<double> ResultsTable::number(std::size_t row, std::size_t column) const {
+    const std::string& cell = rows.at(row).at(column);
+    if (cell.empty()) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    if (ec != std::errc() || end != cell.data() + cell.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::size_t> ResultsTable::columnIndex(std::string_view name) const {
+    const std::string_view wanted = Trimmed(name);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i] == wanted) return i;
+    }
+    return std::nullopt;
+}
+
+TrendSegments TrendOf(const ResultsTable& table, std::size_t column) {
+    const std::optional<std::size_t> indexColumn = table.columnIndex("FileNumber");
+    TrendSegments segments;
+    bool open = false;  // the last segment still takes points
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        std::optional<double> index = static_cast<double>(r + 1);
+        if (indexColumn) index = table.number(r, *indexColumn);
+        if (!index) continue;
+        const std::optional<double> value = table.number(r, column);
+        if (!value) {
+            open = false;
+            continue;
+        }
+        if (!open) segments.emplace_back();
+        segments.back().push_back({*index, *value});
+        open = true;
+    }
+    return segments;
+}
+
+ResultsTable ParseResultsTable(std::string_view text, std::string_view source) {
+    ResultsTable table;
+    bool header = true;
+    for (int lineNumber = 1; !text.empty(); ++lineNumber) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (Trimmed(line).empty()) continue;
+        std::vector<std::string> cells = Cells(line);
+        if (header) {
+            table.columns = std::move(cells);
+            header = false;
+            continue;
+        }
+        if (cells.size() != table.columns.size()) {
+            throw Error(std::string(source) + " line " + std::to_string(lineNumber) + ": " +
+                        std::to_string(cells.size()) + " values, the header names " +
+                        std::to_string(table.columns.size()));
+        }
+        table.rows.push_back(std::move(cells));
+    }
+    return table;
+}
+
+ResultsTable ReadResultsTable(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) ThrowFileError("Cannot read", path, errno);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) ThrowFileError("Cannot read", path, errno);
+    return ParseResultsTable(text.str(), path);
+}
+
+}  // namespace tower

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tower {
+
+// A results file read back as a table: the header's column names and every
+// row's cells as written, so a viewer shows what is on disk.
+struct ResultsTable {
+    std::vector<std::string> columns;            // header names without their blanks
+    std::vector<std::vector<std::string>> rows;  // one cell per column, blanks trimmed
+
+    // The cell as a number; empty for an empty cell or one that is not a
+    // number as the results file writes numbers ("12.5", "-3E-05").
+    std::optional<double> number(std::size_t row, std::size_t column) const;
+
+    // The column with this name (blanks around `name` ignored), or nothing.
+    std::optional<std::size_t> columnIndex(std::string_view name) const;
+};
+
+// One column against the image index, split where a value is missing so a
+// chart leaves a gap instead of joining across it. The index is the row's
+// FileNumber (a row without one is passed over); a table without that column
+// counts its rows from 1.
+struct TrendPoint {
+    double index;
+    double value;
+    friend bool operator==(const TrendPoint&, const TrendPoint&) = default;
+};
+using TrendSegments = std::vector<std::vector<TrendPoint>>;
+TrendSegments TrendOf(const ResultsTable& table, std::size_t column);
+
+// Parses the text of a results file: a header line of comma-separated names,
+// then one line of comma-separated cells per row (CR LF or LF, the last line
+// end optional). Blank lines are passed over. Every row has as many cells as
+// the header has names (an empty value still has its commas); a row with a
+// different count is an Error naming `source` and the line, since it is not
+// a row this program wrote. An empty text gives an empty table.
+ResultsTable ParseResultsTable(std::string_view text, std::string_view source);
+
+// Reads and parses the results file `path`; Error naming the file when it
+// cannot be read.
+ResultsTable ReadResultsTable(const std::string& path);
+
+}  // namespace tower
