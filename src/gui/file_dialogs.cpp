@@ -8,7 +8,7 @@ std::optional<QString> SystemFileDialogs::openFile(QWidget* parent, const QStrin
                                                    const QString& filter) {
     // Qt's own dialog matches patterns in any letter case (*.STP finds
     // scan000.stp too), which the platform's dialog may not.
-    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), filter, nullptr,
+    const QString path = QFileDialog::getOpenFileName(parent, title, folder_, filter, nullptr,
                                                       QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return std::nullopt;
     return path;
@@ -16,7 +16,7 @@ std::optional<QString> SystemFileDialogs::openFile(QWidget* parent, const QStrin
 
 std::optional<QString> SystemFileDialogs::saveFile(QWidget* parent, const QString& title,
                                                    const QString& filter) {
-    const QString path = QFileDialog::getSaveFileName(parent, title, QString(), filter, nullptr,
+    const QString path = QFileDialog::getSaveFileName(parent, title, folder_, filter, nullptr,
                                                       QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return std::nullopt;
     return path;

@@ -17,6 +17,8 @@ public:
                                             const QString& filter) = 0;
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& title,
                                             const QString& filter) = 0;
+    // The folder the next dialog opens in; empty for the working folder.
+    virtual void startIn(const QString& folder) { (void)folder; }
 };
 
 // The platform's dialogs.
@@ -26,6 +28,10 @@ public:
                                     const QString& filter) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& title,
                                     const QString& filter) override;
+    void startIn(const QString& folder) override { folder_ = folder; }
+
+private:
+    QString folder_;
 };
 
 // A filter written as "description| pattern" in Qt's form

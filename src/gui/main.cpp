@@ -5,6 +5,8 @@
 // existing one keeps its rows and the run appends to it.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSettings>
+#include <memory>
 #include <string_view>
 
 #include "gui/main_window.h"
@@ -24,6 +26,7 @@ int main(int argc, char* argv[]) {
     // may stay open after the main window.
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setApplicationName(QStringLiteral("Tower Analysis"));
+    QApplication::setOrganizationName(QStringLiteral("TowerAnalysis"));
     QApplication::setApplicationVersion(QStringLiteral(TOWER_VERSION));
 
     QCommandLineParser parser;
@@ -43,7 +46,12 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     tower::ImageFlattening window;
-    window.showMaximized();
+    // The place and size of the last start, or maximized the first time.
+    if (window.useSettings(std::make_unique<QSettings>())) {
+        window.show();
+    } else {
+        window.showMaximized();
+    }
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() > 1) parser.showHelp(1);
     if (!inputs.isEmpty()) window.chooseInputFile(inputs.first());

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,8 +16,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -30,9 +34,12 @@
 #include "gui/map_widget.h"
 #include "gui/message_box.h"
 #include "gui/qt_text.h"
+#include "gui/results_panel.h"
 #include "gui/series_file_name.h"
+#include "gui/tooltips.h"
 #include "gui/vector_state.h"
 #include "io/results_file.h"
+#include "io/series_detection.h"
 
 namespace tower {
 
@@ -194,7 +201,15 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     setObjectName(QStringLiteral("ImageFlattening"));
     setWindowTitle(kWindowCaption);
     buildControls();
+    // The rows of the results file beside the graphs.
+    results_ = new ResultsPanel(*dialogs_);
+    resultsDock_ = new QDockWidget(QStringLiteral("Results"), this);
+    resultsDock_->setObjectName(QStringLiteral("ResultsDock"));
+    resultsDock_->setWidget(results_);
+    addDockWidget(Qt::RightDockWidgetArea, resultsDock_);
     buildMenu();
+    SetMainWindowTooltips(*this);
+    startFitting_->setShortcut(QKeySequence(Qt::Key_F5));
     statusBar()->showMessage(QStringLiteral("Choose the input series and the results file."));
     host_ = std::make_unique<Host>(*this);
     recorder_ = std::make_unique<RecordingHost>(*host_, state_);
@@ -253,13 +268,13 @@ void ImageFlattening::buildControls() {
     options->addWidget(
         makeSwitch(Switch::SaveFlattenData, "SaveFlattenData", "Save flatten data", false), 1, 1);
     option1419_ = Named(new QRadioButton(QStringLiteral("PicoScan 4.19")), "Option1419");
-    auto* option250 = Named(new QRadioButton(QStringLiteral("PicoScan 5.0 (beta)")), "Option250");
+    option250_ = Named(new QRadioButton(QStringLiteral("PicoScan 5.0 (beta)")), "Option250");
     auto* layouts = new QButtonGroup(this);
     layouts->addButton(option1419_);
-    layouts->addButton(option250);
+    layouts->addButton(option250_);
     option1419_->setChecked(true);
     options->addWidget(option1419_, 0, 2);
-    options->addWidget(option250, 1, 2);
+    options->addWidget(option250_, 1, 2);
     options->addWidget(Named(new QLabel(QStringLiteral("ImageResolution")), "dfads"), 0, 3);
     imageResolution_ = Named(new QLineEdit(QStringLiteral("256")), "ImageResolution");
     imageResolution_->setMaximumWidth(60);
@@ -280,6 +295,10 @@ void ImageFlattening::buildControls() {
     auto* scale = new QVBoxLayout;
     contrastMax_ = Named(new QLabel, "InputImageContrastMax");
     contrastMin_ = Named(new QLabel, "InputImageContrastMin");
+    // Room for the usual end values, so that a longer value does not push
+    // the map sideways from image to image.
+    for (QLabel* label : {contrastMax_, contrastMin_})
+        label->setFixedWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("-888.888888888888")));
     contrast_ = Named(new CanvasWidget(kContrastWidth, kContrastHeight), "InputImageContrast");
     // The scale fills the height beside the map, one painted row per pixel
     // row of the canvas whatever its size on screen.
@@ -362,9 +381,84 @@ void ImageFlattening::buildControls() {
 void ImageFlattening::buildMenu() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("File"));
+    QAction* load = file->addAction(QStringLiteral("Load File…"), this, [this] { loadData(); });
+    load->setObjectName(QStringLiteral("LoadFileAction"));
+    load->setShortcut(QKeySequence::Open);
+    QAction* save = file->addAction(QStringLiteral("Save As…"), this, [this] { saveAs(); });
+    save->setObjectName(QStringLiteral("SaveAsAction"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    recentMenu_ = file->addMenu(QStringLiteral("Recent Series"));
+    recentMenu_->setObjectName(QStringLiteral("RecentSeries"));
+    showRecentSeries();
+    file->addSeparator();
     QAction* get = file->addAction(QStringLiteral("Get AFM Images"));
     get->setObjectName(QStringLiteral("GetAFMImages"));
     connect(get, &QAction::triggered, this, [this] { openConversionWindow(); });
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("Quit"), this, [this] { close(); });
+    quit->setObjectName(QStringLiteral("QuitAction"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("ViewMenu"));
+    QAction* panel = resultsDock_->toggleViewAction();
+    panel->setText(QStringLiteral("Results Panel"));
+    view->addAction(panel);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help"));
+    help->addAction(QStringLiteral("About Tower Analysis"), this, [this] { showAbout(); })
+        ->setObjectName(QStringLiteral("AboutAction"));
+}
+
+void ImageFlattening::showRecentSeries() {
+    recentMenu_->clear();
+    for (const QString& path : remembered_.recentSeries) {
+        recentMenu_->addAction(path, this, [this, path] { chooseInputFile(path); });
+    }
+    recentMenu_->setEnabled(!remembered_.recentSeries.isEmpty());
+}
+
+void ImageFlattening::showAbout() {
+    QMessageBox::about(
+        this, QStringLiteral("About Tower Analysis"),
+        QStringLiteral("<b>Tower Analysis</b> %1<p>Follows a raised feature through a numbered "
+                       "series of AFM height images: levels each image, measures the tower's "
+                       "volume, heights, footprint and the roughness around it, and appends "
+                       "one row per image to a results table.")
+            .arg(QStringLiteral(TOWER_VERSION)));
+}
+
+bool ImageFlattening::useSettings(std::unique_ptr<QSettings> settings) {
+    settings_ = std::move(settings);
+    remembered_ = ReadWindowChoices(*settings_);
+    if (remembered_.layout) {
+        (*remembered_.layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)
+            ->setChecked(true);
+    }
+    if (remembered_.step) indexStep_->setText(*remembered_.step);
+    for (const auto& [name, ticked] : remembered_.view) {
+        auto* box = findChild<QGroupBox*>(QStringLiteral("View"))->findChild<QCheckBox*>(name);
+        if (box) box->setChecked(ticked);
+    }
+    if (remembered_.chartColumns) results_->setChartColumns(*remembered_.chartColumns);
+    showRecentSeries();
+    const bool placed = !remembered_.geometry.isEmpty() && restoreGeometry(remembered_.geometry);
+    if (!remembered_.dockState.isEmpty()) restoreState(remembered_.dockState);
+    return placed;
+}
+
+// Writes what the window would restore at its next start.
+void ImageFlattening::rememberChoices() {
+    if (!settings_) return;
+    remembered_.layout = host_->layout();
+    remembered_.step = indexStep_->text();
+    for (QCheckBox* box : findChild<QGroupBox*>(QStringLiteral("View"))->findChildren<QCheckBox*>())
+        remembered_.view[box->objectName()] = box->isChecked();
+    remembered_.geometry = saveGeometry();
+    remembered_.dockState = saveState();
+    remembered_.chartColumns = results_->chartColumns();
+    WriteWindowChoices(*settings_, remembered_);
 }
 
 bool ImageFlattening::running() const {
@@ -380,6 +474,7 @@ void ImageFlattening::showError(const QString& title, const QString& message) {
 }
 
 void ImageFlattening::loadData() {
+    dialogs_->startIn(remembered_.inputFolder);
     const auto path = dialogs_->openFile(this, QStringLiteral("Load File"), kDataFilter);
     if (!path) return;  // cancelled: nothing changes
     chooseInputFile(*path);
@@ -393,10 +488,68 @@ bool ImageFlattening::chooseInputFile(const QString& path) {
     inputFile_->setText(path);
     state_.InputFile = path.toStdString();
     state_.input = SplitInputFileName(state_.InputFile);
+    fillSettingsFrom(path);
+    remembered_.inputFolder = QFileInfo(path).absolutePath();
+    remembered_.recentSeries = WithRecent(remembered_.recentSeries, path);
+    showRecentSeries();
+    rememberChoices();
     return true;
 }
 
+void ImageFlattening::fillSettingsFrom(const QString& path) {
+    QStringList found;
+    try {
+        const ImageFileFacts facts = DetectImageFile(path.toStdString(), host_->layout());
+        if (facts.layout) {
+            (*facts.layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)->setChecked(true);
+            found << (*facts.layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)->text();
+        }
+        if (facts.resolution) {
+            imageResolution_->setText(QString::number(*facts.resolution));
+            found << QStringLiteral("%1 x %1").arg(*facts.resolution);
+        }
+    } catch (const Error&) {
+        // An unreadable file is reported by the run that reads it.
+    }
+    // The index is the three characters before the extension.
+    const QString index = path.right(7).left(3);
+    if (index.size() == 3 && std::all_of(index.begin(), index.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        })) {
+        const IndexRange range = ContiguousIndexRange(
+            state_.input.InputBaseName, state_.input.InputExtension, index.toInt());
+        indexStart_->setText(QString::fromStdString(ImageIndexText(range.first)));
+        indexEnd_->setText(QString::fromStdString(ImageIndexText(range.last)));
+        const int count = range.last - range.first + 1;
+        found << QStringLiteral("%1 image%2 (%3 to %4)")
+                     .arg(count)
+                     .arg(count == 1 ? "" : "s")
+                     .arg(indexStart_->text(), indexEnd_->text());
+    }
+    if (!found.isEmpty()) statusBar()->showMessage(QStringLiteral("Found ") + found.join(", ") + '.');
+}
+
+bool ImageFlattening::confirmMissingFiles() {
+    // Without a series or a results file the run refuses by itself.
+    if (state_.input.InputBaseName.empty() || state_.ResultsFileName.empty()) return true;
+    RunParameters p;
+    try {
+        p = RunParameters::Read(host_->settingsText());
+    } catch (const Error&) {
+        return true;  // the run reports bad settings itself
+    }
+    if (p.validate()) return true;
+    const std::vector<std::string> missing = MissingImageFiles(
+        state_.input.InputBaseName, state_.input.InputExtension, p.first, p.last, p.step);
+    if (missing.empty()) return true;
+    const QString text = QString::fromStdString(MissingFilesText(missing)) +
+                         QStringLiteral(" Start anyway?");
+    return QMessageBox::question(this, kWindowCaption, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void ImageFlattening::saveAs() {
+    dialogs_->startIn(remembered_.resultsFolder);
     const auto path = dialogs_->saveFile(this, QStringLiteral("Save As"), kDataFilter);
     if (!path) return;  // cancelled: neither the name nor any file changes
     chooseResultsFile(*path);
@@ -412,6 +565,9 @@ bool ImageFlattening::chooseResultsFile(const QString& path) {
     outputFile_->setText(path);
     state_.ResultsFileName = path.toStdString();
     recorder_->startNewRecord();  // the file starts again, and so does its record
+    results_->setResultsFile(path);
+    remembered_.resultsFolder = QFileInfo(path).absolutePath();
+    rememberChoices();
     return true;
 }
 
@@ -436,10 +592,12 @@ void ImageFlattening::startFitting() {
         const int side = settings.parameters.N + 1;
         if (inputImage_->raster().width() != side) inputImage_->resizeCanvas(side, side);
     }
+    if (!confirmMissingFiles()) return;
     stopRequested_ = false;
     startFitting_->setEnabled(false);
     lastOutcome_ = run_->run();
     startFitting_->setEnabled(true);
+    results_->refresh();
     switch (lastOutcome_->end) {
         case RunEnd::Completed:
             statusBar()->showMessage(QStringLiteral("Done."));
@@ -485,6 +643,7 @@ void ImageFlattening::openConversionWindow() {
 }
 
 void ImageFlattening::closeEvent(QCloseEvent* event) {
+    rememberChoices();
     // A run in progress ends at its next event-processing point, without a
     // row for the image under way.
     if (run_->running()) {

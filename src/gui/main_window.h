@@ -11,11 +11,15 @@
 #include "app/recording_host.h"
 #include "app/run_host.h"
 #include "gui/file_dialogs.h"
+#include "gui/window_settings.h"
 
 class QCheckBox;
+class QDockWidget;
 class QEventLoop;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QSettings;
 class QPushButton;
 class QRadioButton;
 
@@ -23,6 +27,7 @@ namespace tower {
 
 class CanvasWidget;
 class GetFiles;
+class ResultsPanel;
 class LabelText;
 class MapWidget;
 
@@ -46,6 +51,12 @@ public:
     // there stay and the next run appends (a missing file gets its header).
     bool continueResultsFile(const QString& path);
 
+    // Remembers the window's choices in `settings` from now on (folders,
+    // recent series, header layout, step, View switches, geometry) and
+    // restores what it holds. True when it held a window geometry. Without
+    // it the window starts from its defaults and remembers nothing.
+    bool useSettings(std::unique_ptr<QSettings> settings);
+
     // The "Start Fitting" click: runs the whole index range and returns when
     // the run has ended.
     void startFitting();
@@ -54,6 +65,7 @@ public:
 
     const MainWindowState& state() const { return state_; }
     MapWidget& inputImage() const { return *inputImage_; }
+    ResultsPanel& resultsPanel() const { return *results_; }
     // The conversion window while it is open.
     GetFiles* conversionWindow() const;
 
@@ -68,7 +80,15 @@ private:
     void loadData();
     void saveAs();
     void openConversionWindow();
+    void rememberChoices();
+    void showRecentSeries();
+    void showAbout();
     void mouseOnMap(int kind, QPointF canvasPoint);
+    // Fills resolution, header layout and index range from the chosen file
+    // and its neighbours, where they tell.
+    void fillSettingsFrom(const QString& path);
+    // False when files of the range are missing and the user does not start.
+    bool confirmMissingFiles();
     void showError(const QString& title, const QString& message);
 
     std::unique_ptr<FileDialogs> dialogs_;
@@ -81,6 +101,7 @@ private:
     QLineEdit* indexStep_ = nullptr;
     QLineEdit* imageResolution_ = nullptr;
     QRadioButton* option1419_ = nullptr;
+    QRadioButton* option250_ = nullptr;
     std::array<QCheckBox*, 13> switches_{};  // indexed by Switch
     MapWidget* inputImage_ = nullptr;
     CanvasWidget* contrast_ = nullptr;
@@ -90,6 +111,11 @@ private:
     QLabel* loopIndicator_ = nullptr;
     QLabel* lastImage_ = nullptr;
     QPushButton* startFitting_ = nullptr;
+    ResultsPanel* results_ = nullptr;
+    QDockWidget* resultsDock_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    std::unique_ptr<QSettings> settings_;
+    WindowChoices remembered_;
     std::array<std::unique_ptr<LabelText>, 4> labels_;  // indexed by LabelId
 
     std::unique_ptr<Host> host_;

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -88,6 +89,9 @@ public:
     std::optional<QString> saveFile(QWidget*, const QString&, const QString& filter) override {
         return next(save, filter);
     }
+    // Where each dialog was asked to open, in order.
+    QStringList folders;
+    void startIn(const QString& folder) override { folders << folder; }
 
 private:
     std::optional<QString> next(std::deque<std::optional<QString>>& queue, const QString& filter) {

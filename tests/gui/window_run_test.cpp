@@ -295,7 +295,9 @@ TEST(WindowRun, AFailureIsShownAndTheWindowStaysUsable) {
     bench.child<QLineEdit>("IndexStart").setText("001");
     bench.child<QLineEdit>("IndexEnd").setText("001");
     Script script(*bench.window);
-    script.acknowledge(QStringLiteral("img001.dat"));
+    // Told before the run starts; started anyway, the run fails on the file.
+    script.answer(QStringLiteral("img001.dat is missing. Start anyway?"), QMessageBox::Yes)
+        .acknowledge(QStringLiteral("img001.dat"));
     bench.child<QPushButton>("StartFitting").click();
     EXPECT_TRUE(script.failures().empty());
     EXPECT_TRUE(script.done());

@@ -1,0 +1,269 @@
+// The window's help for daily work: the results panel, settings found in
+// the chosen file, the question about missing files, remembered settings,
+// shortcuts, tooltips and a map that stays put.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QChart>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QThread>
+
+#include "gui/main_window.h"
+#include "gui/results_panel.h"
+#include "gui_test_support.h"
+#include "io/results_file.h"
+#include "io/sample_series.h"
+
+namespace tower {
+namespace {
+
+using test::ChosenPaths;
+using test::Script;
+
+QString Q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// Processes events until `done` holds or `ms` have passed.
+template <class F>
+bool WaitFor(F done, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+ResultsRow Row(double index, std::optional<double> increase) {
+    ResultsRow row;
+    row.fileNumber = index;
+    row.volume = 2e-7;
+    row.volumeIncrease = increase;
+    row.heightIncrease = 3 * index;
+    return row;
+}
+
+TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
+    test::TestApp();
+    const auto dir = test::WorkDir("results-panel");
+    ChosenPaths dialogs;
+    ResultsPanel panel(dialogs);
+    panel.resize(500, 600);
+    panel.show();
+    const auto results = dir / "results.dat";
+    WriteResultsHeader(results.string());
+    panel.setResultsFile(Q(results));
+    EXPECT_EQ(panel.tableView().rowCount(), 0);
+    EXPECT_EQ(panel.tableView().columnCount(), 14);
+
+    // Rows appended by someone else appear without being asked for; the
+    // empty cell stays empty.
+    AppendResultsRow(results.string(), Row(0, 0));
+    AppendResultsRow(results.string(), Row(1, std::nullopt));
+    ASSERT_TRUE(WaitFor([&] { return panel.tableView().rowCount() == 2; }));
+    EXPECT_EQ(panel.tableView().item(1, 0)->text(), "1");
+    EXPECT_EQ(panel.tableView().item(1, 4)->text(), "");
+    EXPECT_EQ(panel.tableView().item(1, 7)->text(), "3");
+    // Two default columns; the first one breaks at its gap.
+    QStringList legend;
+    for (QLegendMarker* marker : panel.chart().legend()->markers())
+        if (marker->isVisible()) legend << marker->label();
+    EXPECT_EQ(legend, QStringList({"%_Vol_Increase", "%_Height_Increase"}));
+
+    // A new results file in its place (Save As again) starts empty.
+    WriteResultsHeader(results.string());
+    ASSERT_TRUE(WaitFor([&] { return panel.tableView().rowCount() == 0; }));
+    AppendResultsRow(results.string(), Row(5, 1));
+    ASSERT_TRUE(WaitFor([&] { return panel.tableView().rowCount() == 1; }));
+
+    // A file that is not a results table is named, not shown half.
+    test::ReadAll(results);
+    {
+        std::ofstream out(dir / "bad.dat", std::ios::binary);
+        out << "A,B\r\n1,2,3\r\n";
+    }
+    panel.setResultsFile(Q(dir / "bad.dat"));
+    EXPECT_TRUE(panel.problem().contains("bad.dat line 2"));
+    EXPECT_EQ(panel.tableView().rowCount(), 0);
+    panel.setResultsFile(Q(results));
+    EXPECT_TRUE(panel.problem().isEmpty());
+
+    // Export: by the name's ending; a name without one becomes a PNG.
+    panel.setChartColumns({"Volume"});
+    dialogs.save = {Q(dir / "chart.svg"), Q(dir / "chart"), std::nullopt};
+    panel.exportChart();
+    panel.exportChart();
+    panel.exportChart();  // cancelled
+    EXPECT_TRUE(test::ReadAll(dir / "chart.svg").find("Volume") != std::string::npos);
+    EXPECT_EQ(test::ReadAll(dir / "chart.png").substr(1, 3), "PNG");
+    QCoreApplication::processEvents();
+    test::Screenshot(panel, "results-panel");
+}
+
+// Load File fills resolution, layout and range from the files; the user can
+// still change them.
+TEST(DailyWork, LoadFileFillsWhatTheFilesTell) {
+    test::TestApp();
+    const auto dir = test::WorkDir("load-fills");
+    SampleSeriesOptions options;
+    options.n = 64;
+    options.count = 4;
+    options.layout = HeaderLayout::PicoScan50;
+    WriteSampleSeries(dir.string(), "img", ".dat", options);
+    ImageFlattening window;
+    ASSERT_TRUE(window.chooseInputFile(Q(dir / "img002.dat")));
+    auto text = [&](const char* name) {
+        return window.findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+    };
+    EXPECT_EQ(text("ImageResolution"), "64");
+    EXPECT_EQ(text("IndexStart"), "000");
+    EXPECT_EQ(text("IndexEnd"), "003");
+    EXPECT_EQ(text("IndexStep"), "1");
+    EXPECT_TRUE(window.findChild<QRadioButton*>("Option250")->isChecked());
+
+    // A gap ends the range; a file that tells nothing leaves the boxes.
+    std::filesystem::remove(dir / "img001.dat");
+    {
+        std::ofstream out(dir / "odd005.dat");
+        out << "not an export\n";
+    }
+    window.findChild<QLineEdit*>("ImageResolution")->setText("128");
+    ASSERT_TRUE(window.chooseInputFile(Q(dir / "img003.dat")));
+    EXPECT_EQ(text("IndexStart"), "002");
+    EXPECT_EQ(text("IndexEnd"), "003");
+    ASSERT_TRUE(window.chooseInputFile(Q(dir / "odd005.dat")));
+    EXPECT_EQ(text("ImageResolution"), "64");
+    EXPECT_EQ(text("IndexStart"), "005");
+    EXPECT_EQ(text("IndexEnd"), "005");
+}
+
+TEST(DailyWork, MissingFilesAreNamedBeforeTheRunAndNoKeepsItFromStarting) {
+    test::TestApp();
+    const auto dir = test::WorkDir("missing-files");
+    SampleSeriesOptions options;
+    options.count = 1;
+    WriteSampleSeries(dir.string(), "img", ".dat", options);
+    ImageFlattening window;
+    window.show();
+    ASSERT_TRUE(window.chooseInputFile(Q(dir / "img000.dat")));
+    ASSERT_TRUE(window.chooseResultsFile(Q(dir / "results.dat")));
+    window.findChild<QLineEdit*>("IndexEnd")->setText("007");
+    window.findChild<QLineEdit*>("IndexStep")->setText("3");
+    Script script(window);
+    script.answer("img003.dat and img006.dat are missing. Start anyway?", QMessageBox::No);
+    window.findChild<QPushButton*>("StartFitting")->click();
+    EXPECT_TRUE(script.failures().empty());
+    EXPECT_TRUE(script.done());
+    EXPECT_FALSE(window.lastOutcome().has_value());
+    EXPECT_EQ(test::ReadAll(dir / "results.dat"), std::string(kResultsHeader) + "\r\n");
+}
+
+// Everything the window remembers comes back at the next start; the stage
+// switches do not, and without settings nothing is remembered.
+TEST(DailyWork, SettingsComeBackAfterARestart) {
+    test::TestApp();
+    const auto dir = test::WorkDir("settings");
+    SampleSeriesOptions options;
+    options.n = 32;
+    options.count = 2;
+    WriteSampleSeries(dir.string(), "img", ".dat", options);
+    const QString ini = Q(dir / "settings.ini");
+    {
+        auto dialogs = std::make_unique<ChosenPaths>();
+        ImageFlattening window(std::move(dialogs));
+        EXPECT_FALSE(window.useSettings(std::make_unique<QSettings>(ini, QSettings::IniFormat)));
+        window.resize(1500, 900);
+        window.show();
+        ASSERT_TRUE(window.chooseInputFile(Q(dir / "img001.dat")));
+        ASSERT_TRUE(window.chooseResultsFile(Q(dir / "results.dat")));
+        window.findChild<QRadioButton*>("Option250")->setChecked(true);
+        window.findChild<QLineEdit*>("IndexStep")->setText("2");
+        window.findChild<QCheckBox*>("ShowWeight")->setChecked(true);
+        window.findChild<QCheckBox*>("ShowVGTwo")->setChecked(false);
+        window.findChild<QCheckBox*>("PreTiltedYesNo")->setChecked(true);
+        window.resultsPanel().setChartColumns({"Volume"});
+        window.close();
+    }
+    auto* dialogs = new ChosenPaths;
+    ImageFlattening window{std::unique_ptr<FileDialogs>(dialogs)};
+    EXPECT_TRUE(window.useSettings(std::make_unique<QSettings>(ini, QSettings::IniFormat)));
+    EXPECT_EQ(window.size(), QSize(1500, 900));
+    EXPECT_TRUE(window.findChild<QRadioButton*>("Option250")->isChecked());
+    EXPECT_EQ(window.findChild<QLineEdit*>("IndexStep")->text(), "2");
+    EXPECT_TRUE(window.findChild<QCheckBox*>("ShowWeight")->isChecked());
+    EXPECT_FALSE(window.findChild<QCheckBox*>("ShowVGTwo")->isChecked());
+    EXPECT_FALSE(window.findChild<QCheckBox*>("PreTiltedYesNo")->isChecked());
+    EXPECT_EQ(window.resultsPanel().chartColumns(), QStringList({"Volume"}));
+    // The dialogs open where the last files were chosen.
+    window.findChild<QAction*>("LoadFileAction")->trigger();
+    window.findChild<QAction*>("SaveAsAction")->trigger();
+    EXPECT_EQ(dialogs->folders, QStringList({Q(dir), Q(dir)}));
+    // The recent series opens again from the menu.
+    const QList<QAction*> recent = window.findChild<QMenu*>("RecentSeries")->actions();
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_EQ(recent.front()->text(), Q(dir / "img001.dat"));
+    recent.front()->trigger();
+    EXPECT_EQ(window.findChild<QLineEdit*>("InputFile")->text(), Q(dir / "img001.dat"));
+}
+
+TEST(DailyWork, ShortcutsMenusAndATooltipOnEveryControl) {
+    test::TestApp();
+    ImageFlattening window;
+    auto shortcut = [&](const char* name) {
+        return window.findChild<QAction*>(QString::fromLatin1(name))->shortcut();
+    };
+    EXPECT_EQ(shortcut("LoadFileAction"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(shortcut("SaveAsAction"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(shortcut("QuitAction"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(window.findChild<QPushButton*>("StartFitting")->shortcut(), QKeySequence(Qt::Key_F5));
+    QStringList file;
+    for (QAction* a : window.findChild<QMenu*>("File")->actions())
+        if (!a->isSeparator()) file << a->text();
+    EXPECT_EQ(file, QStringList({"Load File…", "Save As…", "Recent Series", "Get AFM Images",
+                                 "Quit"}));
+    EXPECT_NE(window.findChild<QAction*>("AboutAction"), nullptr);
+
+    QStringList bare;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             dynamic_cast<CanvasWidget*>(w);
+        // Qt's own parts (dock and table corner buttons) are not ours to explain.
+        const bool ours = !w->objectName().isEmpty() && !w->objectName().startsWith("qt_");
+        if (control && ours && w->isVisibleTo(&window) && w->toolTip().isEmpty())
+            bare << w->objectName() + " " + w->metaObject()->className();
+    }
+    EXPECT_TRUE(bare.isEmpty()) << bare.join(", ").toStdString();
+}
+
+TEST(DailyWork, LongerScaleValuesDoNotMoveTheMap) {
+    test::TestApp();
+    ImageFlattening window;
+    window.resize(1280, 860);
+    window.show();
+    auto* max = window.findChild<QLabel*>("InputImageContrastMax");
+    max->setText("166");
+    QCoreApplication::processEvents();
+    const QRect before = window.inputImage().geometry();
+    max->setText("512.671875");
+    window.findChild<QLabel*>("InputImageContrastMin")->setText("-12.25");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.inputImage().geometry(), before);
+}
+
+}  // namespace
+}  // namespace tower
