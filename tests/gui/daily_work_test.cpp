@@ -25,7 +25,7 @@
 #include "gui/results_panel.h"
 #include "gui_test_support.h"
 #include "io/results_file.h"
-#include "io/sample_series.h"
+#include "testdata/sample_series.h"
 
 namespace tower {
 namespace {
@@ -92,7 +92,7 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
     ASSERT_TRUE(WaitFor([&] { return panel.tableView().rowCount() == 1; }));
 
     // A file that is not a results table is named, not shown half.
-    test::ReadAll(results);
+    testing::ReadFile(results);
     {
         std::ofstream out(dir / "bad.dat", std::ios::binary);
         out << "A,B\r\n1,2,3\r\n";
@@ -109,8 +109,8 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
     panel.exportChart();
     panel.exportChart();
     panel.exportChart();  // cancelled
-    EXPECT_TRUE(test::ReadAll(dir / "chart.svg").find("Volume") != std::string::npos);
-    EXPECT_EQ(test::ReadAll(dir / "chart.png").substr(1, 3), "PNG");
+    EXPECT_TRUE(testing::ReadFile(dir / "chart.svg").find("Volume") != std::string::npos);
+    EXPECT_EQ(testing::ReadFile(dir / "chart.png").substr(1, 3), "PNG");
     QCoreApplication::processEvents();
     test::Screenshot(panel, "results-panel");
 }
@@ -170,7 +170,7 @@ TEST(DailyWork, MissingFilesAreNamedBeforeTheRunAndNoKeepsItFromStarting) {
     EXPECT_TRUE(script.failures().empty());
     EXPECT_TRUE(script.done());
     EXPECT_FALSE(window.lastOutcome().has_value());
-    EXPECT_EQ(test::ReadAll(dir / "results.dat"), std::string(kResultsHeader) + "\r\n");
+    EXPECT_EQ(testing::ReadFile(dir / "results.dat"), std::string(kResultsHeader) + "\r\n");
 }
 
 // Everything the window remembers comes back at the next start; the stage

@@ -5,13 +5,13 @@
 
 #include "core/error.h"
 #include "io/results_file.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
 
-using test_files::TempDir;
-using test_files::WriteText;
+using testing::TempFolder;
+using testing::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 // columns empty, and numbers in every written form (negative, exponent,
 // after the zone-filling blanks) recovered exactly.
 TEST(ResultsTable, ReadsBackWhatTheRunWrote) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("results.dat");
     WriteResultsHeader(path);
     ResultsRow first;  // no tilt stage yet, no reference: empty columns
@@ -83,7 +83,7 @@ TEST(ResultsTable, ARowOfAnotherWidthIsNamedByItsLine) {
             EXPECT_THAT(e.what(), HasSubstr("r.dat line 3"));
         }
     }
-    TempDir dir;
+    TempFolder dir;
     EXPECT_THROW(ReadResultsTable(dir.file("missing.dat")), Error);
 }
 

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 
 namespace tower {
 namespace {
 
-using test_files::TempDir;
-using test_files::WriteText;
+using testing::TempFolder;
+using testing::WriteFile;
 
 // An export of `layout` with `values` data lines; `labelled` puts the three
 // value labels on their lines.
@@ -33,12 +33,12 @@ std::string ExportText(HeaderLayout layout, long long values, bool labelled = tr
 }
 
 TEST(SeriesDetection, LayoutAndResolutionFromTheFile) {
-    TempDir dir;
+    TempFolder dir;
     for (HeaderLayout layout : {HeaderLayout::PicoScan419, HeaderLayout::PicoScan50}) {
         for (int n : {256, 512, 1024}) {
             SCOPED_TRACE(n);
             const std::string path = dir.file("img000.dat");
-            WriteText(path, ExportText(layout, 1LL * n * n));
+            WriteFile(path, ExportText(layout, 1LL * n * n));
             // The header tells its layout whichever one is assumed.
             for (HeaderLayout assumed : {HeaderLayout::PicoScan419, HeaderLayout::PicoScan50}) {
                 const ImageFileFacts facts = DetectImageFile(path, assumed);
@@ -78,14 +78,14 @@ TEST(SeriesDetection, WhatTheFileDoesNotTellStaysOpen) {
         EXPECT_EQ(facts.dataCount, c.count);
         EXPECT_EQ(facts.resolution, c.n);
     }
-    TempDir dir;
+    TempFolder dir;
     EXPECT_THROW(DetectImageFile(dir.file("none.dat"), HeaderLayout::PicoScan419), Error);
 }
 
 // img000 .. img006 without img002 and img005.
 TEST(SeriesDetection, RangeStopsAtAGapAndTheGapsAreListed) {
-    TempDir dir;
-    for (int i : {0, 1, 3, 4, 6}) WriteText(dir.file("img00" + std::to_string(i) + ".dat"), "x");
+    TempFolder dir;
+    for (int i : {0, 1, 3, 4, 6}) WriteFile(dir.file("img00" + std::to_string(i) + ".dat"), "x");
     const std::string base = dir.file("img");
     EXPECT_EQ(ContiguousIndexRange(base, ".dat", 0), (IndexRange{0, 1}));
     EXPECT_EQ(ContiguousIndexRange(base, ".dat", 4), (IndexRange{3, 4}));

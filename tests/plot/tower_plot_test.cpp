@@ -8,14 +8,14 @@
 #include <filesystem>
 
 #include "io/results_file.h"
-#include "io/test_files.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using tower::test_files::ReadText;
-using tower::test_files::WriteText;
+using tower::testing::ReadFile;
+using tower::testing::WriteFile;
 using ::testing::HasSubstr;
 
 class TowerPlot : public ::testing::Test {
@@ -48,8 +48,8 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string out() const { return ReadText((work_ / "out").string()); }
-    std::string err() const { return ReadText((work_ / "err").string()); }
+    std::string out() const { return ReadFile((work_ / "out").string()); }
+    std::string err() const { return ReadFile((work_ / "err").string()); }
     std::string path(const char* name) const { return (work_ / name).string(); }
 
     std::string results_;
@@ -70,7 +70,7 @@ std::pair<int, int> PngSize(const std::string& bytes) {
 
 TEST_F(TowerPlot, SvgOfTheDefaultColumns) {
     ASSERT_EQ(run(results_ + " --out " + path("trend.svg")), 0) << err();
-    const std::string svg = ReadText(path("trend.svg"));
+    const std::string svg = ReadFile(path("trend.svg"));
     EXPECT_THAT(svg, HasSubstr("<svg"));
     EXPECT_THAT(svg, HasSubstr("viewBox=\"0 0 800 500\""));
     EXPECT_THAT(svg, HasSubstr("%_Vol_Increase"));
@@ -83,12 +83,12 @@ TEST_F(TowerPlot, PngOfChosenColumnsAtAChosenSize) {
                   path("trend.png")),
               0)
         << err();
-    EXPECT_EQ(PngSize(ReadText(path("trend.png"))), std::make_pair(640, 400));
+    EXPECT_EQ(PngSize(ReadFile(path("trend.png"))), std::make_pair(640, 400));
 }
 
 // Every refusal says why on one line, exits 1 and leaves no picture.
 TEST_F(TowerPlot, RefusalsNameTheirCause) {
-    WriteText(path("bad.dat"), "A,B\r\n1,2\r\n1,2,3\r\n");
+    WriteFile(path("bad.dat"), "A,B\r\n1,2\r\n1,2,3\r\n");
     const struct {
         std::string args;
         const char* message;
