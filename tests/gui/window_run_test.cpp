@@ -191,6 +191,8 @@ TEST(WindowRun, AnalysesAnImageAsTheReplayOfItsSessionDoes) {
 // holds both runs and rebuilds the whole file.
 TEST(WindowRun, ARunAfterImageZeroTakesTheEarlierCornerAndTheSessionRebuildsBoth) {
     Bench bench("two-runs", 2);
+    // Load File found both images; the first run takes image 0 alone.
+    bench.child<QLineEdit>("IndexEnd").setText("000");
     Script first(*bench.window);
     AnalyseSampleImage(first, bench);
     bench.child<QPushButton>("StartFitting").click();
