@@ -275,6 +275,38 @@ TEST_F(ReplayTest, SessionRecordedFromAnotherWorkingFolderReplays) {
     EXPECT_EQ(Rows(ReadFile(live.dir_ / "results.dat")).size(), 1u);
 }
 
+// The header layout is read with each image: a change during a run is
+// recorded with the image that first read it and replayed from there on.
+TEST_F(ReplayTest, LayoutChangedDuringARunIsRecordedAndReplayed) {
+    LiveRun live;
+    SampleSeriesOptions options;
+    options.n = LiveRun::kN;
+    options.count = 2;
+    options.layout = HeaderLayout::PicoScan50;
+    const fs::path other = live.dir_ / "v50";
+    fs::create_directories(other);
+    WriteSampleSeries(other.string(), "img", ".dat", options);
+    fs::copy_file(other / "img001.dat", live.dir_ / "img001.dat",
+                  fs::copy_options::overwrite_existing);
+    live.host.corners = {"Bottom Left"};  // image 1's click places the area on the grid
+    live.scriptImage(0);
+    live.scriptImage(1);
+    live.host.duringWait[0] = [&live] { live.host.headerLayout = HeaderLayout::PicoScan50; };
+    const RunOutcome outcome = live.run("000", "001");
+    ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
+    const std::string written = ReadFile(live.state.ResultsFileName);
+
+    const Session session = ReadSession(live.sessionPath());
+    const SessionRun& run = session.runs.at(0);
+    EXPECT_EQ(run.settings.layout, HeaderLayout::PicoScan419);
+    EXPECT_EQ(run.images.at(0).layout, std::nullopt);
+    EXPECT_EQ(run.images.at(1).layout, HeaderLayout::PicoScan50);
+    const std::string again = (live.dir_ / "again.dat").string();
+    const ReplayResult result = ReplaySession(session, live.sessionPath(), again);
+    ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+    EXPECT_EQ(ReadFile(again), written);
+}
+
 TEST(SessionPaths, BelowTheSessionsFolderRelativeElsewhereAbsolute) {
     struct Case {
         const char* path;
