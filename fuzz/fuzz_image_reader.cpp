@@ -2,10 +2,11 @@
 // First byte: bit 0 the layout, bits 1-2 N - 1, bit 3 whether the rest is the
 // whole file or is placed into a valid-length header (its first three lines
 // become the three value lines, the remainder the data section).
-// Invariant: the reader either fills an N x N grid or throws an Error that
-// names the file.
+// Invariant: the reader either fills an N x N grid, with height factors and a
+// scan size it can use, or throws an Error that names the file.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const tower::ImageInfo info = tower::ReadImage(path, n, layout, carry, heights);
         if (heights.size() != n) std::abort();
         if (info.inputMaximum < 0) std::abort();  // starts at 0 and only grows
+        // An image that reads has usable factors and a usable scan size.
+        if (!(std::isfinite(carry.heightFactor1) && carry.heightFactor1 != 0 &&
+              std::isfinite(carry.heightFactor2) && carry.heightFactor2 != 0 &&
+              std::isfinite(info.scanSize) && info.scanSize > 0))
+            std::abort();
     } catch (const tower::Error& e) {
         if (std::string_view(e.what()).find(path) == std::string_view::npos) std::abort();
     }

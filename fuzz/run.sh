@@ -8,7 +8,7 @@ build=$1
 seconds=${2:-60}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 status=0
-for target in leading_number image_reader stp_reader session_reader; do
+for target in leading_number image_reader stp_reader session_reader output_target; do
     exe="$build/fuzz/fuzz_$target"
     scratch="$build/fuzz-corpus/$target"
     artifacts="$build/fuzz-findings/$target/"
@@ -16,7 +16,8 @@ for target in leading_number image_reader stp_reader session_reader; do
     seeds=()
     [ -d "$here/corpus/$target" ] && seeds+=("$here/corpus/$target")
     case $target in
-        image_reader) kind=image ;; stp_reader) kind=stp ;; session_reader) kind=session ;; *) kind=number ;;
+        image_reader) kind=image ;; stp_reader) kind=stp ;; session_reader) kind=session ;;
+        output_target) kind=path ;; *) kind=number ;;
     esac
     [ -d "$here/regressions/$kind" ] && seeds+=("$here/regressions/$kind")
     echo "== fuzz_$target for ${seconds}s"

@@ -140,7 +140,13 @@ void ReplayHost::waitForMouseRelease() {
     if (!pending_) throw Error("the run waited for a selection the session cannot supply");
     const SessionDrag points = *pending_;
     pending_.reset();
-    drag(points);
+    // A point the mouse handlers cannot take (beyond any canvas) is the
+    // session field's fault: named as such.
+    try {
+        drag(points);
+    } catch (const Error& e) {
+        throw Error("the session field \"" + std::string(field_) + "\": " + e.what());
+    }
 }
 
 std::optional<std::string> ReplayHost::chooseCorner() {

@@ -19,6 +19,7 @@
 #include "core/error.h"
 #include "core/number_text.h"
 #include "io/atomic_file.h"
+#include "io/file_checks.h"
 #include "io/session_file.h"
 #include "raster/png_file.h"
 
@@ -121,6 +122,7 @@ int Replay(const Options& options) {
     std::optional<tower::PixelCanvas> picture;
     if (options.outDir) {
         std::filesystem::create_directories(*options.outDir);
+        tower::CheckFolderWritable(*options.outDir);
         drawing.draw = true;
         // One picture, at the size of each run's map.
         drawing.mapFor = [&picture](double width, double height) -> tower::Canvas& {
