@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // No temporary stays; what a write made anew is removed for the next input.
     for (const auto& entry : fs::recursive_directory_iterator(Folder())) {
         const std::string leaf = entry.path().filename().string();
-        if (leaf.find(".tmp") != std::string::npos) std::abort();
+        if (leaf.starts_with(".tower-")) std::abort();  // the writers' hidden temporaries
     }
     for (const auto& entry : fs::directory_iterator(Folder())) {
         const std::string leaf = entry.path().filename().string();
