@@ -66,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     static const std::map<std::string, std::string> before = Fixed();
     const std::string name(reinterpret_cast<const char*>(data), size - 1);
-    // Inside the folder only: no absolute path, no way up.
+    // Inside the folder only (no absolute path, no way up), and no name of the
+    // writers' own temporaries.
     if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos ||
-        name.find("..") != std::string::npos)
+        name.find("..") != std::string::npos || name.find(".tower-") != std::string::npos)
         return 0;
     const std::string path = (Folder() / name).string();
     try {
