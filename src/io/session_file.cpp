@@ -100,7 +100,7 @@ public:
         const std::string name = text(value, where);
         if (name == "4.19") return HeaderLayout::PicoScan419;
         if (name == "5.0") return HeaderLayout::PicoScan50;
-        fail(where, "\"" + name + "\" is neither \"4.19\" nor \"5.0\"");
+        fail(where, QuotedText(name) + " is neither \"4.19\" nor \"5.0\"");
     }
 
     void switches(const json& object, const std::string& where, StageSwitches& out,
@@ -233,7 +233,7 @@ public:
                     known = true;
                 }
             }
-            if (!known) fail(where + "end", "\"" + name + "\" is not completed, stopped or failed");
+            if (!known) fail(where + "end", QuotedText(name) + " is not completed, stopped or failed");
         }
 
         const json& images = member(object, "images", holder);
