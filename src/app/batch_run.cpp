@@ -131,12 +131,14 @@ struct BatchRun::Pass {
             if (draws(Switch::ShowWeight)) {
                 host.setCaption("Plotting Weight Matrix");
                 PlotHeightMap(mapView(), lineWeight, n, 1, 0);
+                host.mapShows(nullptr, info.pixelSize);
             }
             lowAreas(index);
             masksBuilt = true;
             if (draws(Switch::ShowWeight2)) {
                 host.setCaption("Plotting Weight Matrix");
                 PlotHeightMap(mapView(), lowAreaWeight, n, 1, 0);
+                host.mapShows(nullptr, info.pixelSize);
             }
             const PlaneCoefficients plane =
                 FitPlane(heights, lineWeight, "tilt plane over the reference lines");
@@ -155,6 +157,7 @@ struct BatchRun::Pass {
         if (draws(Switch::ShowTiltedGraph)) {
             host.setCaption("Plotting tilted Data");
             PlotHeightMap(mapView(), tilted, n, extremes.maximum, extremes.minimum);
+            host.mapShows(&tilted, info.pixelSize);
         }
         host.setCaption("Image tilted");
         return extremes;
@@ -191,7 +194,7 @@ struct BatchRun::Pass {
         if (skipped(index)) return;
         const Extremes tiltedRange = tiltStage(info, index);
         const Extremes flatRange = flattenStage(info, index, tiltedRange);
-        basePlane(tiltedRange, flatRange);
+        basePlane(tiltedRange, flatRange, info.pixelSize);
         const TowerMeasurements tower = towerStage(info, index, flatRange);
         const RawMeasurements raw = measurements(info, index, tower);
         AppendResultsRow(state.ResultsFileName, MakeResultsRow(raw, reference));
@@ -215,6 +218,7 @@ struct BatchRun::Pass {
         if (draws(Switch::ShowInputGraph)) {
             host.setCaption("Plotting Input Data");
             PlotHeightMap(mapView(), heights, n, info.inputMaximum, info.inputMinimum);
+            host.mapShows(&heights, info.pixelSize);
         }
         return info;
     }
@@ -230,13 +234,14 @@ struct BatchRun::Pass {
     }
 
     // The base plane of the flattened image: profiles, PlaneMatrix, re-graph.
-    void basePlane(Extremes tiltedRange, Extremes flatRange) {
+    void basePlane(Extremes tiltedRange, Extremes flatRange, double pixelSize) {
         host.processEvents();
         const PlaneCoefficients plane =
             FitPlane(flattened, lineWeight, "base plane of the flattened image");
         if (draws(Switch::ShowFlattenedGraph)) {
             host.setCaption("Plotting Flattened Data");
             PlotHeightMap(mapView(), flattened, n, flatRange.maximum, flatRange.minimum);
+            host.mapShows(&flattened, pixelSize);
             host.setCaption("Image Flatten");
         }
         if (host.showsDrawings()) {
@@ -245,9 +250,11 @@ struct BatchRun::Pass {
         }
         BuildPlaneMatrix(plane, n, planeMatrix);
         host.setCaption("Re-graphing data");
-        if (host.showsDrawings())
+        if (host.showsDrawings()) {
             ReplotHeightMap(mapView(), flattened, planeMatrix, n, flatRange.maximum,
                             flatRange.minimum);
+            host.mapShows(&flattened, pixelSize);
+        }
     }
 
     struct TowerMeasurements {

@@ -32,6 +32,9 @@ public:
     void beginImage(double index) override { inner_.beginImage(index); }
     void endImage(double index) override { inner_.endImage(index); }
     void endRun(const RunOutcome& outcome) override { inner_.endRun(outcome); }
+    void mapShows(const HeightMatrix* values, double pixelSize) override {
+        inner_.mapShows(values, pixelSize);
+    }
     SettingsText settingsText() const override { return inner_.settingsText(); }
     HeaderLayout layout() const override { return inner_.layout(); }
     bool isTicked(Switch which) const override { return inner_.isTicked(which); }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/run_settings.h"
+#include "core/grid.h"
 #include "display/canvas.h"
 #include "display/selection_host.h"
 #include "io/image_reader.h"
@@ -82,6 +83,14 @@ public:
     virtual void endImage(double /*index*/) {}
     // The run that began has ended, with this outcome.
     virtual void endRun(const RunOutcome&) {}
+
+    // The map now shows `values` (heights in the files' unit), each grid step
+    // `pixelSize` long, for a readout under the pointer; nothing for a drawing
+    // of a weight mask. The values are valid only during the call.
+    virtual void mapShows(const HeightMatrix* values, double pixelSize) {
+        (void)values;
+        (void)pixelSize;
+    }
 
     // The four text boxes as typed; read once when the run starts.
     virtual SettingsText settingsText() const = 0;

@@ -135,14 +135,22 @@ std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const LinesCheck
     for (;;) {
         s.MouseReleased = false;
         s.LineMode = true;
-        for (std::size_t k = 0; k < rows.size(); ++k) {
+        for (std::size_t k = 0; k < rows.size();) {
             const SelectionStep step{Ask::ReferenceLine, static_cast<int>(k) + 1};
             // Either button leads on.
             host.ask({step.kind, step, kLinePrompts[k], kLineTitles[k], Buttons::OkCancel});
-            host.waitForMouseRelease();
+            try {
+                host.waitForMouseRelease();
+            } catch (const SelectionTakenBack&) {
+                // The line before is placed again, after its own prompt.
+                s.MouseReleased = false;
+                if (k > 0) --k;
+                continue;
+            }
             rows[k] = s.StartY;  // the press row, wherever the release was
             gestures[k] = GestureOf(s);
             s.MouseReleased = false;
+            ++k;
         }
         if (check) {
             if (auto reason = check(rows)) {

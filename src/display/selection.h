@@ -59,7 +59,8 @@ using LinesCheck = std::function<std::optional<std::string>(const std::array<flo
 
 // Horizontal-line mode: the four reference lines, each after its prompt (OK
 // or Cancel both lead on). Four lines that `check` refuses are asked again,
-// all four. Returns the press row of each line, canvas pixels.
+// all four. A line taken back (SelectionTakenBack while waiting for the next)
+// is asked again. Returns the press row of each line, canvas pixels.
 std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const LinesCheck& check = {});
 
 // Rectangle selection of the tower (`kind` TowerBox or TowerBoxAgain) into

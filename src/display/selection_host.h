@@ -56,6 +56,12 @@ struct KeptSelection {
     std::array<double, 4> gesture{};
 };
 
+// Thrown out of waitForMouseRelease() when the user takes back the selection
+// made before the one asked for: the stage asks for that one again. A host
+// throws it only where the stage has an earlier selection of its own (the
+// second to fourth reference line).
+struct SelectionTakenBack {};
+
 // What a selection stage needs from whoever shows it: the window (message
 // boxes, a nested event loop, the real map) or a script (a replayed session,
 // a test). processEvents() and waitForMouseRelease() throw RunStopped once the

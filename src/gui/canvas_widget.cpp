@@ -50,6 +50,11 @@ Canvas& CanvasWidget::canvas() {
     return *surface_;
 }
 
+void CanvasWidget::restorePixels(const std::vector<uint32_t>& saved) {
+    raster_.restorePixels(saved);
+    drawn();
+}
+
 void CanvasWidget::resizeCanvas(int canvasWidth, int canvasHeight) {
     raster_.resize(canvasWidth, canvasHeight);
     updateGeometry();

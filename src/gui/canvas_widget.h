@@ -26,6 +26,9 @@ public:
     Canvas& canvas();
     const RasterCanvas& raster() const { return raster_; }
 
+    // Puts back a drawing kept with raster().savePixels() and repaints.
+    void restorePixels(const std::vector<uint32_t>& saved);
+
     // New canvas size in units, cleared.
     void resizeCanvas(int canvasWidth, int canvasHeight);
 

@@ -33,6 +33,8 @@
 #include "gui/label_text.h"
 #include "gui/map_widget.h"
 #include "gui/message_box.h"
+#include "gui/offering_host.h"
+#include "gui/pointer_readout.h"
 #include "gui/qt_text.h"
 #include "gui/results_panel.h"
 #include "gui/series_file_name.h"
@@ -135,6 +137,13 @@ public:
         w_.range_.reset();
         w_.index_.reset();
     }
+    void mapShows(const HeightMatrix* values, double pixelSize) override {
+        if (values) {
+            w_.readout_->setGrid(*values, pixelSize);
+        } else {
+            w_.readout_->clearGrid(pixelSize);
+        }
+    }
     void setCaption(std::string_view text) override { w_.setWindowTitle(FromView(text)); }
     // "Image 2 — draw the tower box" is shown with the image's place in the
     // run: "Image 2 (3 of 3) — draw the tower box".
@@ -208,12 +217,23 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     resultsDock_->setWidget(results_);
     addDockWidget(Qt::RightDockWidgetArea, resultsDock_);
     buildMenu();
+    readout_ = new PointerReadout;
+    statusBar()->addPermanentWidget(readout_);
+    inputImage_->setPointerHandler([this](std::optional<QPointF> p) { readout_->pointAt(p); });
     SetMainWindowTooltips(*this);
     startFitting_->setShortcut(QKeySequence(Qt::Key_F5));
     statusBar()->showMessage(QStringLiteral("Choose the input series and the results file."));
     host_ = std::make_unique<Host>(*this);
+    // The record notes what the offers give as the drags they repeat.
     recorder_ = std::make_unique<RecordingHost>(*host_, state_);
-    run_ = std::make_unique<BatchRun>(*recorder_, state_);
+    offering_ = std::make_unique<OfferingHost>(
+        *recorder_, OfferingHost::Window{
+                    *inputImage_, *this, [this] { return offerPrevious_->isChecked(); },
+                    [this](MapWidget::Mouse kind, QPointF p) { mouseOnMap(static_cast<int>(kind), p); },
+                    [this] {
+                        if (waitLoop_) waitLoop_->quit();
+                    }});
+    run_ = std::make_unique<BatchRun>(*offering_, state_);
 }
 
 ImageFlattening::~ImageFlattening() {
@@ -404,6 +424,13 @@ void ImageFlattening::buildMenu() {
     QAction* panel = resultsDock_->toggleViewAction();
     panel->setText(QStringLiteral("Results Panel"));
     view->addAction(panel);
+    offerPrevious_ = view->addAction(QStringLiteral("Offer Previous Selections"));
+    offerPrevious_->setObjectName(QStringLiteral("OfferPreviousSelections"));
+    offerPrevious_->setCheckable(true);
+    offerPrevious_->setChecked(true);
+    offerPrevious_->setToolTip(
+        QStringLiteral("Draw the previous image's line or box in place after each prompt: "
+                       "Enter takes it, a drag draws a new one."));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("Help"));
@@ -441,6 +468,9 @@ bool ImageFlattening::useSettings(std::unique_ptr<QSettings> settings) {
         auto* box = findChild<QGroupBox*>(QStringLiteral("View"))->findChild<QCheckBox*>(name);
         if (box) box->setChecked(ticked);
     }
+    if (const auto offer = remembered_.view.find(offerPrevious_->objectName());
+        offer != remembered_.view.end())
+        offerPrevious_->setChecked(offer->second);
     if (remembered_.chartColumns) results_->setChartColumns(*remembered_.chartColumns);
     showRecentSeries();
     const bool placed = !remembered_.geometry.isEmpty() && restoreGeometry(remembered_.geometry);
@@ -455,6 +485,7 @@ void ImageFlattening::rememberChoices() {
     remembered_.step = indexStep_->text();
     for (QCheckBox* box : findChild<QGroupBox*>(QStringLiteral("View"))->findChildren<QCheckBox*>())
         remembered_.view[box->objectName()] = box->isChecked();
+    remembered_.view[offerPrevious_->objectName()] = offerPrevious_->isChecked();
     remembered_.geometry = saveGeometry();
     remembered_.dockState = saveState();
     remembered_.chartColumns = results_->chartColumns();
@@ -618,6 +649,7 @@ void ImageFlattening::mouseOnMap(int kind, QPointF p) {
     const float x = static_cast<float>(p.x()), y = static_cast<float>(p.y());
     switch (static_cast<MapWidget::Mouse>(kind)) {
         case MapWidget::Mouse::Down:
+            offering_->mousePressed();
             SelectionMouseDown(s, inputImage_->overlays(), x, y);
             break;
         case MapWidget::Mouse::Move:

@@ -18,6 +18,7 @@ class QDockWidget;
 class QEventLoop;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QSettings;
 class QPushButton;
@@ -27,6 +28,8 @@ namespace tower {
 
 class CanvasWidget;
 class GetFiles;
+class OfferingHost;
+class PointerReadout;
 class ResultsPanel;
 class LabelText;
 class MapWidget;
@@ -66,6 +69,9 @@ public:
     const MainWindowState& state() const { return state_; }
     MapWidget& inputImage() const { return *inputImage_; }
     ResultsPanel& resultsPanel() const { return *results_; }
+    PointerReadout& pointerReadout() const { return *readout_; }
+    // Offering and taking back selections (Enter and Backspace go here).
+    OfferingHost& offering() const { return *offering_; }
     // The conversion window while it is open.
     GetFiles* conversionWindow() const;
 
@@ -113,6 +119,9 @@ private:
     QPushButton* startFitting_ = nullptr;
     ResultsPanel* results_ = nullptr;
     QDockWidget* resultsDock_ = nullptr;
+    PointerReadout* readout_ = nullptr;
+    QAction* offerPrevious_ = nullptr;
+    std::unique_ptr<OfferingHost> offering_;
     QMenu* recentMenu_ = nullptr;
     std::unique_ptr<QSettings> settings_;
     WindowChoices remembered_;

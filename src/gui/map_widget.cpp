@@ -48,9 +48,16 @@ void MapWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void MapWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() != Qt::NoButton || imageRect().contains(event->position())) {
-        report(Mouse::Move, event->position());
+    const bool over = imageRect().contains(event->position());
+    if (pointer_) {
+        pointer_(over ? std::optional<QPointF>(toCanvas(event->position())) : std::nullopt);
     }
+    if (event->buttons() != Qt::NoButton || over) report(Mouse::Move, event->position());
+}
+
+void MapWidget::leaveEvent(QEvent* event) {
+    if (pointer_) pointer_(std::nullopt);
+    CanvasWidget::leaveEvent(event);
 }
 
 void MapWidget::mouseReleaseEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "display/line_overlays.h"
 #include "gui/canvas_widget.h"
@@ -28,11 +29,17 @@ public:
     // release of a reported press is reported wherever it happens.
     void setMouseHandler(MouseHandler handler) { handler_ = std::move(handler); }
 
+    // Told where the pointer is over the picture on every move, button or
+    // not, and nothing once it leaves the picture.
+    using PointerHandler = std::function<void(std::optional<QPointF> canvasPoint)>;
+    void setPointerHandler(PointerHandler handler) { pointer_ = std::move(handler); }
+
 protected:
     void paintOver(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     class Overlays final : public LineOverlays {
@@ -50,6 +57,7 @@ private:
 
     Overlays overlays_;
     MouseHandler handler_;
+    PointerHandler pointer_;
     bool pressReported_ = false;
 };
 

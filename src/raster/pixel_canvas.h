@@ -51,6 +51,12 @@ public:
     Rgb pixel(int x, int y) const;
     // Row after row, `width` pixels each, no padding.
     const uint32_t* pixels() const { return pixels_.data(); }
+    // The drawing kept aside and put back (a canvas of the same size), so a
+    // window can undo what was drawn since.
+    std::vector<uint32_t> savePixels() const { return pixels_; }
+    void restorePixels(const std::vector<uint32_t>& saved) {
+        if (saved.size() == pixels_.size()) pixels_ = saved;
+    }
 
 private:
     int penSize() const;

@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include "gui/main_window.h"
+#include "gui/pointer_readout.h"
 #include "gui/results_panel.h"
 #include "gui_test_support.h"
 #include "io/results_file.h"
@@ -263,6 +264,25 @@ TEST(DailyWork, LongerScaleValuesDoNotMoveTheMap) {
     window.findChild<QLabel*>("InputImageContrastMin")->setText("-12.25");
     QCoreApplication::processEvents();
     EXPECT_EQ(window.inputImage().geometry(), before);
+}
+
+// The grid point under the pointer: canvas units rounded to grid indices,
+// lengths from the scan size, the height only on the grid.
+TEST(PointerReadout, NamesThePointUnderThePointer) {
+    test::TestApp();
+    PointerReadout readout;
+    HeightMatrix heights(4);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y) heights(x, y) = 10 * x + y + 0.5;
+    readout.setGrid(heights, 2500);
+    EXPECT_EQ(readout.textAt({1.4, 2.6}), "x 1 px = 0.25 µm   y 3 px = 0.75 µm   height 13.5 Å");
+    EXPECT_EQ(readout.textAt({3.6, 0}), "x 4 px = 1 µm   y 0 px = 0 µm");
+    readout.pointAt(QPointF(0, 0));
+    EXPECT_EQ(readout.text(), "x 0 px = 0 µm   y 0 px = 0 µm   height 0.5 Å");
+    readout.pointAt(std::nullopt);
+    EXPECT_EQ(readout.text(), "");
+    readout.clearGrid();  // a weight mask on the map, no scan size yet
+    EXPECT_EQ(readout.textAt({1, 1}), "x 1 px   y 1 px");
 }
 
 }  // namespace

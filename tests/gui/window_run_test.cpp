@@ -253,7 +253,7 @@ TEST(WindowRun, WaitsWithoutBurningCpuAndStopEndsTheRunWithoutARow) {
             EXPECT_TRUE(bench.window->running());
             EXPECT_FALSE(bench.child<QPushButton>("StartFitting").isEnabled());
             EXPECT_EQ(bench.window->statusBar()->currentMessage(),
-                      "Image 0 (1 of 1) — place the four reference lines");
+                      "Image 0 (1 of 1) — place the four reference lines: reference line 1 of 4");
             bench.child<QPushButton>("StopFitting").click();
         });
     bench.child<QPushButton>("StartFitting").click();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "display/selection_host.h"
+
+namespace tower {
+
+// The selections kept on the previous image of a run, to be offered again on
+// the next one: a series is usually aligned, so the same lines and boxes do.
+// An offered selection is taken by playing its gesture through the mouse
+// handlers, so it is recorded and replayed like a drag.
+class SelectionOffers {
+public:
+    using Gesture = std::array<double, 4>;  // press x, press y, end x, end y
+
+    // A new run: nothing to offer.
+    void startRun();
+    // A new image: what the last image with selections kept is offered. An
+    // image that was skipped keeps nothing and changes nothing.
+    void startImage();
+    // The run kept this selection on the current image.
+    void kept(const KeptSelection& selection);
+    // The latest selection of this step kept on the previous image.
+    std::optional<Gesture> offerFor(const SelectionStep& step) const;
+
+private:
+    struct Less {
+        bool operator()(const SelectionStep& a, const SelectionStep& b) const {
+            return a.kind != b.kind ? a.kind < b.kind : a.number < b.number;
+        }
+    };
+    std::map<SelectionStep, Gesture, Less> previous_, current_;
+};
+
+// Where a selection stands among its kind on one image, for the status bar:
+// "reference line 2 of 4", "low area 1 of 2", "tower box", ... Empty for a
+// question that asks for no selection.
+std::string SelectionCountText(const SelectionStep& step);
+
+// True for the questions that prompt for a selection on the map.
+bool PromptsForSelection(Ask kind);
+
+}  // namespace tower

@@ -1,0 +1,166 @@
+#include "gui/offering_host.h"
+
+#include "display/selection.h"
+
+namespace tower {
+
+namespace {
+
+// Offered selections stand apart from the yellow and black of drawn ones.
+constexpr Rgb kOfferColour{0, 190, 255};
+
+}  // namespace
+
+OfferingHost::OfferingHost(RunHost& inner, Window window)
+    : ForwardingHost(inner), w_(std::move(window)) {
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), &w_.keys);
+        QObject::connect(shortcut, &QShortcut::activated, [this] { acceptOffer(); });
+        keys_.push_back(shortcut);
+    }
+    auto* back = new QShortcut(QKeySequence(Qt::Key_Backspace), &w_.keys);
+    QObject::connect(back, &QShortcut::activated, [this] { takeBack(); });
+    keys_.push_back(back);
+    for (QShortcut* shortcut : keys_) shortcut->setEnabled(false);
+}
+
+OfferingHost::~OfferingHost() {
+    for (QShortcut* shortcut : keys_) delete shortcut;
+}
+
+void OfferingHost::beginRun(const RunParameters& parameters) {
+    offers_.startRun();
+    ForwardingHost::beginRun(parameters);
+}
+
+void OfferingHost::beginImage(double index) {
+    offers_.startImage();
+    beforeLine_.clear();
+    ForwardingHost::beginImage(index);
+}
+
+void OfferingHost::setStatus(std::string_view text) {
+    status_ = text;
+    ForwardingHost::setStatus(text);
+}
+
+Answer OfferingHost::ask(const Question& question) {
+    if (PromptsForSelection(question.kind)) {
+        asked_ = question.step;
+        if (question.kind == Ask::ReferenceLine)
+            beforeLine_[question.step.number] = w_.map.raster().savePixels();
+        std::string shown = status_ + ": " + SelectionCountText(question.step);
+        if (w_.offering() && offers_.offerFor(question.step))
+            shown += " (Enter takes the previous image's, a drag draws a new one)";
+        if (question.kind == Ask::ReferenceLine && question.step.number > 1)
+            shown += "; Backspace takes back the line before";
+        ForwardingHost::setStatus(shown);
+    }
+    return ForwardingHost::ask(question);
+}
+
+void OfferingHost::waitForMouseRelease() {
+    // The first wait after a prompt shows the offer; a redraw after "No" is
+    // the user's own.
+    if (asked_) {
+        awaited_ = *asked_;
+        asked_.reset();
+        if (w_.offering()) {
+            if (const auto gesture = offers_.offerFor(awaited_)) showOffer(*gesture);
+        }
+    }
+    waiting_ = true;
+    takenBack_ = false;
+    for (QShortcut* shortcut : keys_) shortcut->setEnabled(true);
+    struct Leave {
+        OfferingHost& h;
+        ~Leave() {
+            h.waiting_ = false;
+            for (QShortcut* shortcut : h.keys_) shortcut->setEnabled(false);
+            h.withdrawOffer();
+        }
+    } leave{*this};
+    ForwardingHost::waitForMouseRelease();
+    if (takenBack_) {
+        takenBack_ = false;
+        selection().MouseReleased = false;
+        throw SelectionTakenBack{};
+    }
+}
+
+void OfferingHost::selectionKept(const KeptSelection& kept) {
+    offers_.kept(kept);
+    ForwardingHost::selectionKept(kept);
+}
+
+void OfferingHost::mousePressed() {
+    withdrawOffer();
+}
+
+bool OfferingHost::acceptOffer() {
+    if (!waiting_ || !offer_) return false;
+    const SelectionOffers::Gesture g = *offer_;
+    withdrawOffer();
+    // The same events a drag from the press point to the end point sends.
+    w_.mouse(MapWidget::Mouse::Down, QPointF(g[0], g[1]));
+    w_.mouse(MapWidget::Mouse::Move, QPointF(g[2], g[3]));
+    w_.mouse(MapWidget::Mouse::Up, QPointF(g[2], g[3]));
+    return true;
+}
+
+bool OfferingHost::takeBack() {
+    if (!waiting_ || awaited_.kind != Ask::ReferenceLine || awaited_.number < 2) return false;
+    const auto before = beforeLine_.find(awaited_.number - 1);
+    if (before == beforeLine_.end()) return false;
+    withdrawOffer();
+    w_.map.restorePixels(before->second);
+    takenBack_ = true;
+    // Ends the wait as a release would; waitForMouseRelease() turns it into
+    // the take-back.
+    selection().MouseReleased = true;
+    w_.wake();
+    return true;
+}
+
+void OfferingHost::showOffer(const SelectionOffers::Gesture& g) {
+    LineOverlays& overlays = w_.map.overlays();
+    for (int i = 0; i < 4; ++i) overlaysBefore_[i] = overlays.overlay(i);
+    auto put = [&](int i, double x1, double y1, double x2, double y2) {
+        overlays.setOverlay(i, LineOverlay{true, kOfferColour, x1, y1, x2, y2});
+    };
+    double ax = g[0], ay = g[1], bx = g[2], by = g[3];
+    switch (awaited_.kind) {
+        case Ask::ReferenceLine:
+            // A line is drawn across the map through the press row.
+            put(0, 0, ay, w_.map.raster().width() - 1, ay);
+            for (int i = 1; i < 4; ++i) overlays.setOverlay(i, LineOverlay{});
+            offer_ = g;
+            return;
+        case Ask::RoughnessClick: {
+            // The click places an area of the chosen size at its end point.
+            const SelectionState& s = selection();
+            SelectionRectangle area;
+            PlaceRoughnessArea(s.CornerChoice, bx, by, s.RmsAreaWidth, s.RmsAreaHeight, area);
+            ax = area.corner[0].x;
+            ay = area.corner[0].y;
+            bx = area.corner[3].x;
+            by = area.corner[3].y;
+            break;
+        }
+        default:
+            break;
+    }
+    put(0, ax, ay, bx, ay);
+    put(1, ax, by, bx, by);
+    put(2, ax, ay, ax, by);
+    put(3, bx, ay, bx, by);
+    offer_ = g;
+}
+
+void OfferingHost::withdrawOffer() {
+    if (!offer_) return;
+    offer_.reset();
+    for (int i = 0; i < 4; ++i) w_.map.overlays().setOverlay(i, overlaysBefore_[i]);
+}
+
+}  // namespace tower

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QPointF>
+#include <QShortcut>
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/forwarding_host.h"
+#include "app/selection_offers.h"
+#include "gui/map_widget.h"
+
+namespace tower {
+
+// The window's run host with two helps for marking a series:
+// - the previous image's selection of the same kind is drawn in place after
+//   the prompt's OK; Enter takes it (its gesture is played through the mouse
+//   handlers, so it is recorded and replayed as a drag), a press on the map
+//   draws a new one instead;
+// - Backspace while the second to fourth reference line is awaited takes
+//   back the line before, wipes it from the map and asks for it again.
+// The status bar counts the selections ("reference line 2 of 4").
+// With offering switched off it only counts and takes back.
+class OfferingHost final : public ForwardingHost {
+public:
+    struct Window {
+        MapWidget& map;
+        QWidget& keys;                   // where Enter and Backspace are taken
+        std::function<bool()> offering;  // the View switch
+        // Sends a mouse event to the map's handlers, as a drag would.
+        std::function<void(MapWidget::Mouse, QPointF)> mouse;
+        // Ends the window's wait for the mouse.
+        std::function<void()> wake;
+    };
+
+    OfferingHost(RunHost& inner, Window window);
+    ~OfferingHost() override;
+
+    // A press on the map is on its way to the handlers: it replaces the offer.
+    void mousePressed();
+    // Enter: takes the offered selection; false when none is offered.
+    bool acceptOffer();
+    // Backspace: takes back the line before the one awaited; false when there
+    // is none to take back.
+    bool takeBack();
+    bool offerShown() const { return offer_.has_value(); }
+
+    // RunHost
+    void beginRun(const RunParameters& parameters) override;
+    void beginImage(double index) override;
+    void setStatus(std::string_view text) override;
+    Answer ask(const Question& question) override;
+    void waitForMouseRelease() override;
+    void selectionKept(const KeptSelection& kept) override;
+
+private:
+    void showOffer(const SelectionOffers::Gesture& gesture);
+    void withdrawOffer();
+
+    Window w_;
+    SelectionOffers offers_;
+    std::string status_;                       // what the run last said it waits for
+    std::optional<SelectionStep> asked_;       // the selection prompted for, until its first wait
+    SelectionStep awaited_;                    // the selection being waited for
+    bool waiting_ = false;
+    bool takenBack_ = false;
+    std::optional<SelectionOffers::Gesture> offer_;  // drawn, not yet taken or replaced
+    std::array<LineOverlay, 4> overlaysBefore_{};
+    std::map<int, std::vector<uint32_t>> beforeLine_;  // the map before each line of this image
+    std::vector<QShortcut*> keys_;
+};
+
+}  // namespace tower

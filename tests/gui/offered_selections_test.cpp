@@ -1,0 +1,241 @@
+// Marking a series with fewer gestures: the previous image's selections
+// offered in place and taken with Enter, the count in the status bar, and
+// Backspace taking back a reference line.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QThread>
+
+#include "app/batch_run.h"
+#include "app/replay_host.h"
+#include "display/selection.h"
+#include "gui/corner_window.h"
+#include "gui/main_window.h"
+#include "gui/offering_host.h"
+#include "gui/results_panel.h"
+#include "gui_test_support.h"
+#include "io/session_file.h"
+#include "testdata/sample_series.h"
+
+namespace tower {
+namespace {
+
+using test::Drag;
+using test::Script;
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The sample series of `images` images with the window on it.
+struct Marking {
+    std::filesystem::path dir, results;
+    std::unique_ptr<ImageFlattening> window;
+    std::vector<QString> statuses;  // status-bar messages while the run waits
+
+    Marking(const std::string& name, int images) {
+        test::TestApp();
+        dir = test::WorkDir(name);
+        SampleSeriesOptions options;
+        options.count = images;
+        WriteSampleSeries(dir.string(), "img", ".dat", options);
+        results = dir / "results.dat";
+        window = std::make_unique<ImageFlattening>();
+        window->resize(1400, 900);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(window->chooseInputFile(QString::fromStdString((dir / "img000.dat").string())));
+        EXPECT_TRUE(window->chooseResultsFile(QString::fromStdString(results.string())));
+    }
+    MapWidget& map() { return window->inputImage(); }
+    QString status() const { return window->statusBar()->currentMessage(); }
+    // A picture for docs/ with the file boxes showing names, not this
+    // machine's folders (the boxes are only read by Load File and Save As).
+    void picture(const std::string& name) {
+        auto* input = window->findChild<QLineEdit*>("InputFile");
+        auto* output = window->findChild<QLineEdit*>("OutPutFile");
+        const QString in = input->text(), out = output->text();
+        input->setText("…/series/img000.dat");
+        output->setText("…/results.dat");
+        test::Screenshot(*window, name);
+        input->setText(in);
+        output->setText(out);
+    }
+    // What Enter and Backspace do while the run waits for the mouse.
+    void enter() { EXPECT_TRUE(window->offering().acceptOffer()); }
+    void backspace() { EXPECT_TRUE(window->offering().takeBack()); }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> lines;
+        std::istringstream text(testing::ReadFile(results));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+void Box(Script& script, MapWidget& map, std::string_view prompt, QPointF from, QPointF to) {
+    script.answer(Q(prompt), QMessageBox::Ok)
+        .act([&map, from, to] { Drag(map, from, to); })
+        .answer(Q(kConfirmPrompt), QMessageBox::Yes);
+}
+
+// Image 0 of the sample by hand after its four lines: low areas, the tower
+// twice, the roughness area and its corner.
+void AfterTheLines(Script& script, MapWidget& map) {
+    Box(script, map, kLowAreaPrompt, {20, 20}, {80, 70});
+    Box(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
+    Box(script, map, kTowerPrompt, {90, 90}, {166, 166});
+    Box(script, map, kTowerPrompt, {114, 116}, {142, 140});
+    Box(script, map, kRoughnessPrompt, {30, 180}, {60, 200});
+    script.onModal([](QWidget* modal) {
+        auto* corner = dynamic_cast<RMSCornerReference*>(modal);
+        if (!corner) return;  // leaves the script unfinished: the test fails
+        corner->findChild<QRadioButton*>("TopLeft")->click();
+        corner->findChild<QPushButton*>("Apply")->click();
+    });
+}
+
+void FirstImage(Script& script, MapWidget& map) {
+    script.answer("Skip image?", QMessageBox::No);
+    const double lines[4] = {20, 70, 186, 236};
+    for (int k = 0; k < 4; ++k) {
+        script.answer(Q(kLinePrompts[k]), QMessageBox::Ok).act([&map, y = lines[k]] {
+            test::Click(map, {100, y});
+        });
+    }
+    AfterTheLines(script, map);
+}
+
+// Every selection of a later image taken with Enter.
+void OfferedImage(Script& script, Marking& m, bool screenshot) {
+    script.answer("Skip image?", QMessageBox::No);
+    for (int k = 0; k < 4; ++k) {
+        script.answer(Q(kLinePrompts[k]), QMessageBox::Ok);
+        if (k == 1) {
+            script.act([&m] { m.statuses.push_back(m.status()); });
+        }
+        script.act([&m] { m.enter(); });
+    }
+    auto offered = [&](const QString& prompt, bool record) {
+        script.answer(prompt, QMessageBox::Ok);
+        if (record) {
+            script.act([&m, screenshot] {
+                m.statuses.push_back(m.status());
+                EXPECT_TRUE(m.window->offering().offerShown());
+                if (screenshot) m.picture("offered-selection");
+            });
+        }
+        script.act([&m] { m.enter(); }).answer(Q(kConfirmPrompt), QMessageBox::Yes);
+    };
+    offered(Q(kLowAreaPrompt), true);
+    offered(Q(kLowAreaPrompt), false);
+    offered(Q(kTowerPrompt), false);
+    offered(Q(kTowerPrompt), false);
+    // Image 0 dragged its roughness area; a click of the same kind is first
+    // made on image 1.
+    if (screenshot) {
+        script.answer("Click the Top Left corner for RMS analysis", QMessageBox::Ok)
+            .act([&m] { test::Click(m.map(), {30, 180}); })
+            .answer(Q(kConfirmPrompt), QMessageBox::Yes);
+    } else {
+        offered("Click the Top Left corner for RMS analysis", false);
+    }
+}
+
+std::vector<std::string> Replayed(const std::string& sessionPath,
+                                  const std::filesystem::path& results) {
+    const ReplayResult replay = ReplaySession(ReadSession(sessionPath), sessionPath, results.string());
+    EXPECT_EQ(replay.outcome.end, RunEnd::Completed) << replay.outcome.message;
+    std::vector<std::string> lines;
+    std::istringstream text(testing::ReadFile(results));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(OfferedSelections, EnterTakesThePreviousImagesSelectionsAndTheReplayAgrees) {
+    Marking m("offered-three", 3);
+    ASSERT_EQ(m.window->findChild<QLineEdit*>("IndexEnd")->text(), "002");
+    Script script(*m.window);
+    FirstImage(script, m.map());
+    OfferedImage(script, m, true);
+    OfferedImage(script, m, false);
+    m.window->findChild<QPushButton*>("StartFitting")->click();
+    ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
+
+    ASSERT_EQ(m.statuses.size(), 4u);
+    EXPECT_TRUE(m.statuses[0].contains("reference line 2 of 4")) << m.statuses[0].toStdString();
+    EXPECT_TRUE(m.statuses[1].contains("low area 1 of 2")) << m.statuses[1].toStdString();
+    EXPECT_TRUE(m.statuses[1].contains("Enter"));
+
+    // Taken selections are recorded as the gestures they repeat.
+    const std::string sessionPath = SessionFileNameFor(m.results.string());
+    const Session session = ReadSession(sessionPath);
+    ASSERT_EQ(session.runs.size(), 1u);
+    const auto& images = session.runs[0].images;
+    ASSERT_EQ(images.size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(images[i].lines, images[0].lines);
+        EXPECT_EQ(images[i].lowAreas, images[0].lowAreas);
+        EXPECT_EQ(images[i].tower, images[0].tower);
+        EXPECT_EQ(images[i].towerAgain, images[0].towerAgain);
+    }
+    EXPECT_EQ(images[2].roughnessClick, images[1].roughnessClick);
+
+    const std::vector<std::string> rows = m.rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows, Replayed(sessionPath, m.dir / "replayed.dat"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m.window->resultsPanel().tableView().rowCount(), 3);
+    m.picture("offered-run-done");
+}
+
+// Backspace while the third line is awaited wipes the second and asks for it
+// again; the kept lines are the ones placed last. Without the switch nothing
+// is offered, and the first line has nothing to take back.
+TEST(OfferedSelections, BackspaceTakesBackTheLineBefore) {
+    Marking m("take-back", 1);
+    m.window->findChild<QAction*>("OfferPreviousSelections")->setChecked(false);
+    MapWidget& map = m.map();
+    Script script(*m.window);
+    script.answer("Skip image?", QMessageBox::No)
+        .answer(Q(kLinePrompts[0]), QMessageBox::Ok)
+        .act([&m] {
+            EXPECT_FALSE(m.window->offering().takeBack());
+            EXPECT_FALSE(m.window->offering().offerShown());
+        })
+        .act([&map] { test::Click(map, {100, 20}); })
+        .answer(Q(kLinePrompts[1]), QMessageBox::Ok)
+        .act([&map] { test::Click(map, {100, 70}); })
+        .answer(Q(kLinePrompts[2]), QMessageBox::Ok)
+        .act([&m] {
+            EXPECT_EQ(m.map().raster().pixel(128, 70), kRed);
+            m.backspace();
+        })
+        .answer(Q(kLinePrompts[1]), QMessageBox::Ok)
+        .act([&m, &map] {
+            EXPECT_NE(m.map().raster().pixel(128, 70), kRed);  // wiped
+            EXPECT_EQ(m.map().raster().pixel(128, 20), kRed);  // kept
+            test::Click(map, {100, 75});
+        })
+        .answer(Q(kLinePrompts[2]), QMessageBox::Ok)
+        .act([&map] { test::Click(map, {100, 186}); })
+        .answer(Q(kLinePrompts[3]), QMessageBox::Ok)
+        .act([&map] { test::Click(map, {100, 236}); });
+    AfterTheLines(script, map);
+    m.window->findChild<QPushButton*>("StartFitting")->click();
+    ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
+    const Session session = ReadSession(SessionFileNameFor(m.results.string()));
+    EXPECT_EQ(session.runs.at(0).images.at(0).lines, (std::array<double, 4>{20, 75, 186, 236}));
+}
+
+}  // namespace
+}  // namespace tower
