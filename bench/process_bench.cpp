@@ -23,6 +23,7 @@
 
 #include "io/session_file.h"
 #include "testdata/sample_series.h"
+#include "testdata/sample_session.h"
 
 extern char** environ;
 
@@ -86,28 +87,7 @@ struct Archive {
 
 private:
     void write(const std::string& name, int images) const {
-        tower::Session session;
-        session.results = name + ".dat";
-        tower::SessionRun& run = session.runs.emplace_back();
-        run.input = "img000.dat";
-        run.settings.text.IndexEnd = std::to_string(images - 1);
-        run.end = tower::RecordedEnd::Completed;
-        for (int i = 0; i < images; ++i) {
-            tower::SessionImage image;
-            image.index = i;
-            image.lines = {20, 70, 186, 236};
-            image.lowAreas = {{{20, 20, 80, 70}, {176, 186, 236, 236}}};
-            image.tower = {90, 90, 166, 166};
-            image.towerAgain = {114, 116, 142, 140};
-            if (i == 0) {
-                image.roughness = {30, 180, 60, 200};
-                image.corner = "Top Left";
-            } else {
-                image.roughnessClick = {{30, 180}};
-            }
-            run.images.push_back(image);
-        }
-        tower::WriteSession(this->session(name), session);
+        tower::WriteSession(session(name), tower::SampleSeriesSession(images, name + ".dat"));
     }
 };
 

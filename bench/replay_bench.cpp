@@ -11,6 +11,7 @@
 #include "io/image_reader.h"
 #include "io/session_file.h"
 #include "testdata/sample_series.h"
+#include "testdata/sample_session.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int kImages = 100;
 // The series and a session for it, made once per build folder.
 struct Series {
     fs::path dir = fs::path(TOWER_BINARY_DIR) / "bench-replay";
-    tower::Session session;
+    tower::Session session = tower::SampleSeriesSession(kImages, "results.dat");
 
     Series() {
         tower::SampleSeriesOptions options;
@@ -29,26 +30,6 @@ struct Series {
         fs::create_directories(dir);
         if (!fs::exists(dir / ("img" + tower::ImageIndexText(kImages - 1) + ".dat")))
             tower::WriteSampleSeries(dir.string(), "img", ".dat", options);
-        session.results = "results.dat";
-        tower::SessionRun& run = session.runs.emplace_back();
-        run.input = "img000.dat";
-        run.settings.text.IndexEnd = std::to_string(kImages - 1);
-        run.end = tower::RecordedEnd::Completed;
-        for (int i = 0; i < kImages; ++i) {
-            tower::SessionImage image;
-            image.index = i;
-            image.lines = {20, 70, 186, 236};
-            image.lowAreas = {{{20, 20, 80, 70}, {176, 186, 236, 236}}};
-            image.tower = {90, 90, 166, 166};
-            image.towerAgain = {114, 116, 142, 140};
-            if (i == 0) {
-                image.roughness = {30, 180, 60, 200};
-                image.corner = "Top Left";
-            } else {
-                image.roughnessClick = {{30, 180}};
-            }
-            run.images.push_back(image);
-        }
     }
 };
 

@@ -4,7 +4,6 @@
 #include <QByteArray>
 
 #include "core/error.h"
-#include "gui/vector_state.h"
 #include "io/atomic_file.h"
 
 namespace tower {
@@ -20,7 +19,6 @@ void RasterCanvas::SavePng(const std::string& path) const {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const bool encoded = image().save(&buffer, "PNG");
-    ClearUpperVectorState();
     if (!encoded) throw Error("Cannot make the picture " + path + ": the PNG encoder failed");
     // Written whole like every other file, its target checked.
     WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),

@@ -6,10 +6,10 @@ namespace tower {
 // vector registers still in use. Plain SSE code that runs afterwards then pays
 // a penalty on every vector instruction: the first passes of an image ran
 // about four times slower after a repaint (gui_bench PassesAfterRepaint).
-// Clearing that state costs a few cycles. The window's run host calls it on
-// every return from Qt into the run (its throwIfStopped), the conversion
-// window's host after handling events, and the raster canvas after Qt wrote
-// a picture.
+// Clearing that state costs a few cycles. It is done at the one place where
+// control comes back from Qt into a run: the main window's run host on every
+// return (its throwIfStopped), and likewise the conversion window's host
+// after it let Qt handle events.
 inline void ClearUpperVectorState() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool hasAvx = __builtin_cpu_supports("avx");
