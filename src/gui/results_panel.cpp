@@ -111,9 +111,11 @@ void ResultsPanel::setResultsFile(const QString& path) {
 }
 
 void ResultsPanel::follow() {
-    if (!path_.isEmpty() && !watcher_.files().contains(path_) && QFileInfo::exists(path_)) {
-        watcher_.addPath(path_);
-    }
+    // Armed anew on every refresh: a file replaced by a rename keeps its path
+    // in the watcher's list while the watch itself died with the old file.
+    if (path_.isEmpty()) return;
+    if (watcher_.files().contains(path_)) watcher_.removePath(path_);
+    if (QFileInfo::exists(path_)) watcher_.addPath(path_);
 }
 
 QString ResultsPanel::problem() const {
