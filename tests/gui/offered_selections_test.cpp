@@ -15,6 +15,7 @@
 #include "app/batch_run.h"
 #include "app/replay_host.h"
 #include "display/selection.h"
+#include "gui/qt_text.h"
 #include "gui/corner_window.h"
 #include "gui/main_window.h"
 #include "gui/offering_host.h"
@@ -30,7 +31,7 @@ using test::Drag;
 using test::Script;
 
 QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return FromView(text);
 }
 
 // The sample series of `images` images with the window on it.

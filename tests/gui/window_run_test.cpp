@@ -14,6 +14,7 @@
 #include "app/batch_run.h"
 #include "app/replay_host.h"
 #include "display/selection.h"
+#include "gui/qt_text.h"
 #include "gui/corner_window.h"
 #include "gui/main_window.h"
 #include "gui_test_support.h"
@@ -28,7 +29,7 @@ using test::Drag;
 using test::Script;
 
 QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return FromView(text);
 }
 
 // One image of the sample series (index 0, N = 256) in its own folder, and a
