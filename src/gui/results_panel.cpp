@@ -129,7 +129,8 @@ void ResultsPanel::refresh() {
     QString problem;
     if (!path_.isEmpty()) {
         try {
-            table = ReadResultsTable(path_.toStdString());
+            // A row caught half-written is left for the refresh its end brings.
+            table = ReadResultsTable(path_.toStdString(), OpenLastLine::HoldBack);
         } catch (const std::exception& e) {
             problem = QString::fromUtf8(e.what());
         }

@@ -71,7 +71,9 @@ TrendSegments TrendOf(const ResultsTable& table, std::size_t column) {
     return segments;
 }
 
-ResultsTable ParseResultsTable(std::string_view text, std::string_view source) {
+ResultsTable ParseResultsTable(std::string_view text, std::string_view source,
+                               OpenLastLine open) {
+    if (open == OpenLastLine::HoldBack) text = text.substr(0, text.rfind('\n') + 1);
     ResultsTable table;
     bool header = true;
     for (int lineNumber = 1; !text.empty(); ++lineNumber) {
@@ -96,13 +98,13 @@ ResultsTable ParseResultsTable(std::string_view text, std::string_view source) {
     return table;
 }
 
-ResultsTable ReadResultsTable(const std::string& path) {
+ResultsTable ReadResultsTable(const std::string& path, OpenLastLine open) {
     std::ifstream in(path, std::ios::binary);
     if (!in) ThrowFileError("Cannot read", path, errno);
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) ThrowFileError("Cannot read", path, errno);
-    return ParseResultsTable(text.str(), path);
+    return ParseResultsTable(text.str(), path, open);
 }
 
 }  // namespace tower

@@ -33,16 +33,22 @@ struct TrendPoint {
 using TrendSegments = std::vector<std::vector<TrendPoint>>;
 TrendSegments TrendOf(const ResultsTable& table, std::size_t column);
 
+// How a last line without its line end is taken: as a whole row, or held back
+// as a row still being written (a file read while a run appends to it; the
+// program always ends its rows).
+enum class OpenLastLine { Whole, HoldBack };
+
 // Parses the text of a results file: a header line of comma-separated names,
 // then one line of comma-separated cells per row (CR LF or LF, the last line
-// end optional). Blank lines are passed over. Every row has as many cells as
+// end optional unless `open` holds it back). Blank lines are passed over. Every row has as many cells as
 // the header has names (an empty value still has its commas); a row with a
 // different count is an Error naming `source` and the line, since it is not
 // a row this program wrote. An empty text gives an empty table.
-ResultsTable ParseResultsTable(std::string_view text, std::string_view source);
+ResultsTable ParseResultsTable(std::string_view text, std::string_view source,
+                               OpenLastLine open = OpenLastLine::Whole);
 
 // Reads and parses the results file `path`; Error naming the file when it
 // cannot be read.
-ResultsTable ReadResultsTable(const std::string& path);
+ResultsTable ReadResultsTable(const std::string& path, OpenLastLine open = OpenLastLine::Whole);
 
 }  // namespace tower

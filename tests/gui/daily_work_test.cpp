@@ -80,11 +80,25 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
     EXPECT_EQ(panel.tableView().item(1, 0)->text(), "1");
     EXPECT_EQ(panel.tableView().item(1, 4)->text(), "");
     EXPECT_EQ(panel.tableView().item(1, 7)->text(), "3");
-    // Two default columns; the first one breaks at its gap.
-    QStringList legend;
-    for (QLegendMarker* marker : panel.chart().legend()->markers())
-        if (marker->isVisible()) legend << marker->label();
-    EXPECT_EQ(legend, QStringList({"%_Vol_Increase", "%_Height_Increase"}));
+    // Two default columns; the first one breaks at its gap. The legend places
+    // its entries when the chart's layout next runs.
+    const auto legend = [&] {
+        QStringList names;
+        for (QLegendMarker* marker : panel.chart().legend()->markers())
+            if (marker->isVisible()) names << marker->label();
+        return names;
+    };
+    const QStringList defaults = {"%_Vol_Increase", "%_Height_Increase"};
+    EXPECT_TRUE(WaitFor([&] { return legend() == defaults; })) << legend().join(", ").toStdString();
+
+    // A row caught half-written is neither shown cut nor called broken.
+    {
+        std::ofstream out(results, std::ios::binary | std::ios::app);
+        out << "2, 2E-07";
+    }
+    panel.refresh();
+    EXPECT_EQ(panel.tableView().rowCount(), 2);
+    EXPECT_TRUE(panel.problem().isEmpty()) << panel.problem().toStdString();
 
     // A new results file in its place (Save As again) starts empty.
     WriteResultsHeader(results.string());

@@ -87,6 +87,23 @@ TEST(ResultsTable, ARowOfAnotherWidthIsNamedByItsLine) {
     EXPECT_THROW(ReadResultsTable(dir.file("missing.dat")), Error);
 }
 
+// A file read while a run appends to it: the row caught half-written waits
+// for its line end instead of showing a cut value or failing the file.
+TEST(ResultsTable, AnOpenLastLineCanBeHeldBack) {
+    struct Case {
+        const char* text;
+        std::size_t columns, rows;
+    };
+    for (const Case& c : {Case{"A,B\r\n1,2\r\n3,4", 2, 1}, Case{"A,B\r\n1,2\r\n3", 2, 1},
+                          Case{"A,B\r\n1,2\r", 2, 0}, Case{"A,B\r\n1,2\r\n", 2, 1},
+                          Case{"A,", 0, 0}}) {
+        const ResultsTable table = ParseResultsTable(c.text, "r.dat", OpenLastLine::HoldBack);
+        EXPECT_EQ(table.columns.size(), c.columns) << c.text;
+        EXPECT_EQ(table.rows.size(), c.rows) << c.text;
+    }
+    EXPECT_THROW(ParseResultsTable("A,B\r\n1,2\r\n3", "r.dat"), Error);
+}
+
 // A missing value breaks the line; a row without an index is left out and
 // does not break it; without an index column the rows count from 1.
 TEST(ResultsTable, TrendSplitsAtMissingValues) {
