@@ -100,7 +100,7 @@ case "$cmd" in
         # Fitting". Without one: the bundled session replayed headless.
         if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$BUILD_DIR/src/gui/tower-analysis" ]; then
             sample="$BUILD_DIR/sample"
-            "$BUILD_DIR/tools/tower-sample-series" "$sample/series" >/dev/null
+            "$BUILD_DIR/tools/tower-sample-series" "$sample/series" --profile showcase >/dev/null
             exec "$BUILD_DIR/src/gui/tower-analysis" "$sample/series/img000.dat" \
                 --results "$sample/results.dat" "$@"
         fi

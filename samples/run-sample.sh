@@ -8,6 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$(cd "${1:?usage: run-sample.sh BUILD_DIR}" && pwd)"
 work="$build/sample"
 mkdir -p "$work"
-"$build/tools/tower-sample-series" "$work/series" >/dev/null
+# The session was recorded on the classic series.
+"$build/tools/tower-sample-series" "$work/series" --profile classic >/dev/null
 cp "$here/sample-session.json" "$work/session.json"
 "$build/src/cli/tower-batch" "$work/session.json" --print

@@ -1,5 +1,8 @@
 // tower-sample-series OUTDIR [--count K] [--n N] [--layout 4.19|5.0] [--base img]
-// Writes a synthetic numbered series OUTDIR/img000.dat ... of ASCII exports.
+//                     [--profile showcase|classic]
+// Writes a synthetic numbered series OUTDIR/img000.dat ... of ASCII exports:
+// by default the showcase series, on which every drawing of a run shows
+// something; the classic one is the series the bundled session was recorded on.
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -13,7 +16,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tower-sample-series OUTDIR [--count K] [--n N] [--layout 4.19|5.0] [--base NAME]\n";
+    "usage: tower-sample-series OUTDIR [--count K] [--n N] [--layout 4.19|5.0] [--base NAME]\n"
+    "                           [--profile showcase|classic]\n"
+    "  --profile showcase  (default) a tilted, bowed, rough substrate under a tower that\n"
+    "                      the fixed vertical profile cuts cross\n"
+    "  --profile classic   the series samples/sample-session.json was recorded on\n";
 
 int ParseInt(std::string_view text, std::string_view option) {
     int value = 0;
@@ -30,6 +37,7 @@ int ParseInt(std::string_view text, std::string_view option) {
 int main(int argc, char** argv) {
     try {
         tower::SampleSeriesOptions options;
+        options.profile = tower::SampleProfile::Showcase;
         std::string dir;
         std::string base = "img";
         for (int i = 1; i < argc; ++i) {
@@ -52,6 +60,14 @@ int main(int argc, char** argv) {
                         options.layout = tower::HeaderLayout::PicoScan50;
                     } else {
                         throw tower::Error("--layout: expected 4.19 or 5.0");
+                    }
+                } else if (arg == "--profile") {
+                    if (value == "showcase") {
+                        options.profile = tower::SampleProfile::Showcase;
+                    } else if (value == "classic") {
+                        options.profile = tower::SampleProfile::Classic;
+                    } else {
+                        throw tower::Error("--profile: expected showcase or classic");
                     }
                 } else if (arg == "--base") {
                     base = value;

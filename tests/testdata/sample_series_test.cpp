@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/temp_folder.h"
@@ -59,6 +60,61 @@ TEST(SampleSeries, TowerSitsInTheMiddleAndGrows) {
                 first.towerHeight / 2, 1e-9);
     EXPECT_NEAR(SampleModelHeight(flat, cx, cy + first.towerLength / 2) - flat.baseHeight,
                 first.towerHeight / 2, 1e-9);
+}
+
+// The part of the model's height that the tower adds at (x, y).
+double TowerPart(const SampleTruth& truth, double x, double y) {
+    SampleTruth bare = truth;
+    bare.towerHeight = 0;
+    return SampleModelHeight(truth, x, y) - SampleModelHeight(bare, x, y);
+}
+
+// The showcase puts the tower's flat top under both fixed vertical profile
+// cuts in every image, keeps the rows near the edges (where the reference
+// lines go) clear of it, and bends and tilts the substrate well beyond the
+// noise; the classic series keeps the tower between the cuts.
+TEST(SampleSeries, ShowcaseTowerLiesUnderTheFixedCutsOnABentSubstrate) {
+    SampleSeriesOptions showcase;
+    showcase.profile = SampleProfile::Showcase;
+    const SampleSeriesOptions classic;
+    struct Case {
+        const SampleSeriesOptions& options;
+        int index;
+        double column;
+        bool underTheCut;
+    };
+    const Case cases[] = {
+        {showcase, 0, 64, true},   {showcase, 0, 192, true}, {showcase, 2, 64, true},
+        {showcase, 2, 192, true},  {classic, 0, 64, false},  {classic, 2, 192, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "image " << c.index << ", column " << c.column);
+        const SampleTruth truth = SampleImageTruth(c.options, c.index);
+        EXPECT_EQ(TowerPart(truth, c.column, truth.towerCentreY),
+                  c.underTheCut ? truth.towerHeight : 0);
+        for (const double row : {0.0, 70.0, 186.0, 255.0})
+            EXPECT_EQ(TowerPart(truth, c.column, row), 0) << "row " << row;
+    }
+
+    const SampleTruth truth = SampleImageTruth(showcase, 0);
+    // Along a band row the bare substrate sags from a straight line by far
+    // more than the noise, and the image is tilted by over 100 Å each way.
+    SampleTruth bare = truth;
+    bare.towerHeight = 0;
+    const double row = 45;
+    const double chord =
+        (SampleModelHeight(bare, 0, row) + SampleModelHeight(bare, 255, row)) / 2;
+    EXPECT_GT(chord - SampleModelHeight(bare, 128, row), 20 * truth.noise);
+    EXPECT_GT(std::fabs(truth.slopeX) * 255, 100);
+    EXPECT_GT(std::fabs(truth.slopeY) * 255, 100);
+    EXPECT_GT(truth.noise, SampleImageTruth(classic, 0).noise);
+    // Nothing is clipped to the raw counts' range.
+    for (const int index : {0, 2}) {
+        const auto raw = SampleRawValues(showcase, index);
+        const auto [low, high] = std::minmax_element(raw.begin(), raw.end());
+        EXPECT_GT(*low, 0);
+        EXPECT_LT(*high, 65535);
+    }
 }
 
 }  // namespace

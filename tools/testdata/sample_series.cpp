@@ -54,6 +54,7 @@ SampleTruth SampleImageTruth(const SampleSeriesOptions& options, int index) {
     t.slopeX = 0.4 / scale;
     t.slopeY = -0.25 / scale;
     t.bowlRise = 40;
+    t.bowlReach = n / 2;
     t.bowlCentreX = n / 2;
     t.bowlCentreY = n / 2;
     t.towerHeight = 150 + 15.0 * index;
@@ -63,11 +64,24 @@ SampleTruth SampleImageTruth(const SampleSeriesOptions& options, int index) {
     t.towerLength = std::min((40 + 4.0 * index) * scale, n / 2);
     t.towerRamp = std::max(2.0, 4 * scale);
     t.noise = options.noise;
+    if (options.profile == SampleProfile::Showcase) {
+        t.slopeX = 0.8 / scale;
+        t.slopeY = -0.6 / scale;
+        t.bowlRise = 90;
+        t.bowlCentreX = 0.55 * n;
+        t.bowlCentreY = 0.45 * n;
+        // A wide block: its flat top spans x = 56 .. 200 at N = 256 and
+        // more as it grows; its foot stays clear of the rows near the top
+        // and bottom edges, where the reference lines go.
+        t.towerWidth = std::min((148 + 4.0 * index) * scale, 0.8 * n);
+        t.towerLength = std::min((52 + 4.0 * index) * scale, n / 2);
+        t.noise = 4 * options.noise;  // 2 Å at the default: a visibly rough substrate
+    }
     return t;
 }
 
 double SampleModelHeight(const SampleTruth& t, double x, double y) {
-    const double half = t.bowlCentreX > 0 ? t.bowlCentreX : 1;
+    const double half = t.bowlReach > 0 ? t.bowlReach : 1;
     const double dx = x - t.bowlCentreX;
     const double dy = y - t.bowlCentreY;
     const double bowl = t.bowlRise * (dx * dx + dy * dy) / (half * half);

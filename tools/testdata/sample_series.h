@@ -10,10 +10,18 @@
 namespace tower {
 
 // A synthetic numbered series of ASCII exports with a known answer: a tilted
-// plane, a bowl, a flat-topped tower in the middle that grows from image to
-// image, and a little deterministic noise. Used by the tests and by the
-// sample-series tool.
+// plane, a bowl, a flat-topped tower that grows from image to image, and a
+// little deterministic noise. Used by the tests and by the sample-series tool.
+//
+// Classic: a gentle tilt and bowl under a square tower in the middle; the
+// golden replays and the bundled session were recorded on it. Showcase: a
+// clearly tilted, off-centre bowl with more noise under a tower wide enough
+// that both fixed vertical profile cuts (columns 64 and 192 at N = 256) cross
+// its top, so every drawing of a run has something to show.
+enum class SampleProfile { Classic, Showcase };
+
 struct SampleSeriesOptions {
+    SampleProfile profile = SampleProfile::Classic;
     int n = 256;
     int count = 3;
     HeaderLayout layout = HeaderLayout::PicoScan419;
@@ -31,7 +39,8 @@ struct SampleTruth {
     double baseHeight;      // Å at (0, 0) of the plane
     double slopeX;          // Å per pixel: the plane rises by this much per step in x
     double slopeY;          // Å per pixel along y
-    double bowlRise;        // Å the bowl rises from its centre to the middle of each edge
+    double bowlRise;        // Å the bowl rises from its centre over bowlReach pixels
+    double bowlReach;       // pixels
     double bowlCentreX, bowlCentreY;
     double towerHeight;  // Å above the surface around it
     double towerCentreX, towerCentreY;
