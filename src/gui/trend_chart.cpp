@@ -1,6 +1,7 @@
 #include "gui/trend_chart.h"
 
 #include <QChart>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
@@ -39,12 +40,50 @@ double NiceStep(double span, int parts) {
     return 10 * power;
 }
 
-// Ticks on whole multiples of a nice step, so image indices read 0, 1, 2 ...
-void PlaceTicks(QValueAxis& axis, double low, double high, double smallestStep) {
+// The step after `step` in the row 1, 2, 5, 10, 20, 50 ...
+double NextNiceStep(double step) {
+    const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    const double m = std::round(step / power);
+    return m < 1.5 ? 2 * power : m < 3.5 ? 5 * power : 10 * power;
+}
+
+// How many whole multiples of `step` lie in [low, high].
+double TicksIn(double low, double high, double step) {
+    return std::floor(high / step) - std::ceil(low / step) + 1;
+}
+
+// Ticks on whole multiples of a nice step, so image indices read 0, 1, 2 ...;
+// no more than `maxTicks` of them.
+void PlaceTicks(QValueAxis& axis, double low, double high, double smallestStep, int maxTicks) {
     axis.setRange(low, high);
     axis.setTickType(QValueAxis::TicksDynamic);
     axis.setTickAnchor(0);
-    axis.setTickInterval(std::max(smallestStep, NiceStep(high - low, 8)));
+    double step = std::max(smallestStep, NiceStep(high - low, 8));
+    while (TicksIn(low, high, step) > maxTicks) step = NextNiceStep(step);
+    axis.setTickInterval(step);
+}
+
+// Qt Charts cuts a y label down to "..." when the plot's height per tick is
+// less than the label's height and its padding above and below: the y axis
+// gets no more ticks than the plot's height holds. A chart not laid out yet
+// gets nine.
+int MaxYTicks(const QValueAxis& axis, double plotHeight) {
+    if (!(plotHeight > 0)) return 9;
+    const double perTick = QFontMetricsF(axis.labelsFont()).lineSpacing() + 10;
+    return std::clamp(static_cast<int>(plotHeight / perTick), 1, 9);
+}
+
+QValueAxis* YAxisOf(const QChart& chart) {
+    const QList<QAbstractAxis*> axes = chart.axes(Qt::Vertical);
+    return axes.isEmpty() ? nullptr : static_cast<QValueAxis*>(axes.front());
+}
+
+// The y ticks again for the plot's present height.
+void FitYTicks(const QChart& chart) {
+    QValueAxis* axis = YAxisOf(chart);
+    const double height = chart.plotArea().height();
+    if (!axis || !(height > 0)) return;
+    PlaceTicks(*axis, axis->min(), axis->max(), 0, MaxYTicks(*axis, height));
 }
 
 // Ten colours that stay apart from each other, also in grey print.
@@ -75,6 +114,13 @@ void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList&
         return axis;
     };
     QValueAxis* xAxis = axisAt(Qt::AlignBottom, Qt::Horizontal);
+    if (!YAxisOf(chart)) {
+        // The plot's height is known once the chart is laid out, and changes
+        // with it; the ticks follow on the next turn of the event loop.
+        QObject::connect(
+            &chart, &QChart::plotAreaChanged, &chart, [c = &chart] { FitYTicks(*c); },
+            Qt::QueuedConnection);
+    }
     QValueAxis* yAxis = axisAt(Qt::AlignLeft, Qt::Vertical);
     xAxis->setTitleText(QStringLiteral("Image index"));
 
@@ -117,8 +163,8 @@ void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList&
     }
     const auto [x0, x1] = Padded(xLow, xHigh);
     const auto [y0, y1] = Padded(yLow, yHigh);
-    PlaceTicks(*xAxis, x0, x1, 1);
-    PlaceTicks(*yAxis, y0, y1, 0);
+    PlaceTicks(*xAxis, x0, x1, 1, 9);
+    PlaceTicks(*yAxis, y0, y1, 0, MaxYTicks(*yAxis, chart.plotArea().height()));
     chart.legend()->setAlignment(Qt::AlignBottom);
     chart.legend()->setVisible(shown > 0);
 }
@@ -134,7 +180,12 @@ void SaveTrendChart(const ResultsTable& table, const QStringList& columns, const
     scene.setSceneRect(0, 0, size.width(), size.height());
     // Axes, labels and legend take their places when the layout is
     // activated, which a chart on screen leaves to the event loop.
-    if (chart->layout()) chart->layout()->activate();
+    // Laid out twice: the y ticks fit the plot's height only once it is known.
+    if (chart->layout()) {
+        chart->layout()->activate();
+        FitYTicks(*chart);
+        chart->layout()->activate();
+    }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -9,6 +9,8 @@
 #include <QChart>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLegendMarker>
@@ -90,6 +92,17 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
     };
     const QStringList defaults = {"%_Vol_Increase", "%_Height_Increase"};
     EXPECT_TRUE(WaitFor([&] { return legend() == defaults; })) << legend().join(", ").toStdString();
+    // The axis labels read as numbers, none cut down to "...", however low
+    // the panel's chart is: the y axis (-0.15 to 3.15) shows its 2.
+    const auto labels = [&] {
+        QStringList texts;
+        for (QGraphicsItem* item : panel.chart().scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                texts << text->toPlainText();
+        return texts;
+    };
+    EXPECT_TRUE(WaitFor([&] { return labels().contains("2") && !labels().contains("..."); }))
+        << labels().join(" | ").toStdString();
 
     // A row caught half-written is neither shown cut nor called broken.
     {

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using tower::testing::ReadFile;
 using tower::testing::WriteFile;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class TowerPlot : public ::testing::Test {
 protected:
@@ -76,6 +77,18 @@ TEST_F(TowerPlot, SvgOfTheDefaultColumns) {
     EXPECT_THAT(svg, HasSubstr("%_Vol_Increase"));
     EXPECT_THAT(svg, HasSubstr("%_Height_Increase"));
     EXPECT_THAT(svg, HasSubstr("Image index"));
+}
+
+// The y labels (-5 to 105) read as numbers, none cut down to "...", also on a
+// picture too low for ticks every tenth.
+TEST_F(TowerPlot, YLabelsReadAsNumbersAtEverySize) {
+    for (const char* size : {"800x500", "400x250"}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(run(results_ + " --size " + size + " --out " + path("trend.svg")), 0) << err();
+        const std::string svg = ReadFile(path("trend.svg"));
+        EXPECT_THAT(svg, HasSubstr(">100</text>"));
+        EXPECT_THAT(svg, Not(HasSubstr("...</text>")));
+    }
 }
 
 TEST_F(TowerPlot, PngOfChosenColumnsAtAChosenSize) {
