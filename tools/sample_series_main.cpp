@@ -18,8 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: tower-sample-series OUTDIR [--count K] [--n N] [--layout 4.19|5.0] [--base NAME]\n"
     "                           [--profile showcase|classic]\n"
-    "  --profile showcase  (default) a tilted, bowed, rough substrate under a tower that\n"
-    "                      the fixed vertical profile cuts cross\n"
+    "  --profile showcase  (default) a tilted, bowed, gently wavy and rough substrate under\n"
+    "                      a tower that the fixed vertical profile cuts cross\n"
     "  --profile classic   the series samples/sample-session.json was recorded on\n";
 
 int ParseInt(std::string_view text, std::string_view option) {

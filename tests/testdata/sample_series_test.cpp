@@ -71,8 +71,8 @@ double TowerPart(const SampleTruth& truth, double x, double y) {
 
 // The showcase puts the tower's flat top under both fixed vertical profile
 // cuts in every image, keeps the rows near the edges (where the reference
-// lines go) clear of it, and bends and tilts the substrate well beyond the
-// noise; the classic series keeps the tower between the cuts.
+// lines go) clear of it, and bends, tilts and waves the substrate well
+// beyond the noise; the classic series keeps the tower between the cuts.
 TEST(SampleSeries, ShowcaseTowerLiesUnderTheFixedCutsOnABentSubstrate) {
     SampleSeriesOptions showcase;
     showcase.profile = SampleProfile::Showcase;
@@ -108,6 +108,10 @@ TEST(SampleSeries, ShowcaseTowerLiesUnderTheFixedCutsOnABentSubstrate) {
     EXPECT_GT(std::fabs(truth.slopeX) * 255, 100);
     EXPECT_GT(std::fabs(truth.slopeY) * 255, 100);
     EXPECT_GT(truth.noise, SampleImageTruth(classic, 0).noise);
+    // A waviness that levelling leaves, so the profiles after flattening
+    // still show the substrate against its plane; none in the classic series.
+    EXPECT_GT(truth.waveHeight, 5 * truth.noise);
+    EXPECT_EQ(SampleImageTruth(classic, 0).waveHeight, 0);
     // Nothing is clipped to the raw counts' range.
     for (const int index : {0, 2}) {
         const auto raw = SampleRawValues(showcase, index);

@@ -67,15 +67,19 @@ SampleTruth SampleImageTruth(const SampleSeriesOptions& options, int index) {
     if (options.profile == SampleProfile::Showcase) {
         t.slopeX = 0.8 / scale;
         t.slopeY = -0.6 / scale;
-        t.bowlRise = 90;
+        t.bowlRise = 60;
         t.bowlCentreX = 0.55 * n;
         t.bowlCentreY = 0.45 * n;
+        t.towerHeight = 100 + 10.0 * index;
+        t.waveHeight = 10;
+        t.waveLengthX = 85 * scale;
+        t.waveLengthY = 140 * scale;
         // A wide block: its flat top spans x = 56 .. 200 at N = 256 and
         // more as it grows; its foot stays clear of the rows near the top
         // and bottom edges, where the reference lines go.
         t.towerWidth = std::min((148 + 4.0 * index) * scale, 0.8 * n);
         t.towerLength = std::min((52 + 4.0 * index) * scale, n / 2);
-        t.noise = 4 * options.noise;  // 2 Å at the default: a visibly rough substrate
+        t.noise = 2 * options.noise;  // 1 Å at the default: a visibly rough substrate
     }
     return t;
 }
@@ -88,7 +92,10 @@ double SampleModelHeight(const SampleTruth& t, double x, double y) {
     const double tower = t.towerHeight *
                          Mesa(x - t.towerCentreX, t.towerWidth / 2 - t.towerRamp / 2, t.towerRamp) *
                          Mesa(y - t.towerCentreY, t.towerLength / 2 - t.towerRamp / 2, t.towerRamp);
-    return t.baseHeight + t.slopeX * x + t.slopeY * y + bowl + tower;
+    const double height = t.baseHeight + t.slopeX * x + t.slopeY * y + bowl + tower;
+    if (t.waveHeight == 0) return height;
+    constexpr double kTwoPi = 2 * 3.14159265358979323846;
+    return height + t.waveHeight * std::sin(kTwoPi * (x / t.waveLengthX + y / t.waveLengthY));
 }
 
 std::vector<uint16_t> SampleRawValues(const SampleSeriesOptions& options, int index) {

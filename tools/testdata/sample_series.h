@@ -15,9 +15,10 @@ namespace tower {
 //
 // Classic: a gentle tilt and bowl under a square tower in the middle; the
 // golden replays and the bundled session were recorded on it. Showcase: a
-// clearly tilted, off-centre bowl with more noise under a tower wide enough
-// that both fixed vertical profile cuts (columns 64 and 192 at N = 256) cross
-// its top, so every drawing of a run has something to show.
+// clearly tilted, off-centre bowl with a gentle waviness and more noise under
+// a tower wide enough that both fixed vertical profile cuts (columns 64 and
+// 192 at N = 256) cross its top, so every drawing of a run has something to
+// show, the profiles after flattening included.
 enum class SampleProfile { Classic, Showcase };
 
 struct SampleSeriesOptions {
@@ -47,6 +48,10 @@ struct SampleTruth {
     double towerWidth;   // full width at half height along x, pixels
     double towerLength;  // full width at half height along y, pixels
     double towerRamp;    // pixels over which the tower's edge falls from top to foot
+    // A gentle waviness that neither the plane nor the bowl takes away:
+    // waveHeight * sin(2 pi (x / waveLengthX + y / waveLengthY)), none when 0.
+    double waveHeight;   // Å
+    double waveLengthX, waveLengthY;  // pixels
     double noise;        // Å, largest deviation
 };
 
