@@ -34,7 +34,7 @@ QString Q(std::string_view text) {
     return FromView(text);
 }
 
-// The sample series of `images` images with the window on it.
+// The showcase sample series of `images` images with the window on it.
 struct Marking {
     std::filesystem::path dir, results;
     std::unique_ptr<ImageFlattening> window;
@@ -44,11 +44,12 @@ struct Marking {
         test::TestApp();
         dir = test::WorkDir(name);
         SampleSeriesOptions options;
+        options.profile = SampleProfile::Showcase;
         options.count = images;
         WriteSampleSeries(dir.string(), "img", ".dat", options);
         results = dir / "results.dat";
         window = std::make_unique<ImageFlattening>();
-        window->resize(1400, 900);
+        window->resize(1600, 900);
         window->show();
         QApplication::setActiveWindow(window.get());
         EXPECT_TRUE(window->chooseInputFile(QString::fromStdString((dir / "img000.dat").string())));
@@ -62,7 +63,7 @@ struct Marking {
         auto* input = window->findChild<QLineEdit*>("InputFile");
         auto* output = window->findChild<QLineEdit*>("OutPutFile");
         const QString in = input->text(), out = output->text();
-        input->setText("…/series/img000.dat");
+        input->setText("…/img000.dat");
         output->setText("…/results.dat");
         test::Screenshot(*window, name);
         input->setText(in);
@@ -85,13 +86,14 @@ void Box(Script& script, MapWidget& map, std::string_view prompt, QPointF from, 
         .answer(Q(kConfirmPrompt), QMessageBox::Yes);
 }
 
-// Image 0 of the sample by hand after its four lines: low areas, the tower
-// twice, the roughness area and its corner.
+// Image 0 of the showcase by hand after its four lines (in the bare bands
+// above and below the tower): low areas, the wide tower boxed with some
+// substrate and then on its top, the roughness area and its corner.
 void AfterTheLines(Script& script, MapWidget& map) {
     Box(script, map, kLowAreaPrompt, {20, 20}, {80, 70});
     Box(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
-    Box(script, map, kTowerPrompt, {90, 90}, {166, 166});
-    Box(script, map, kTowerPrompt, {114, 116}, {142, 140});
+    Box(script, map, kTowerPrompt, {30, 80}, {226, 176});
+    Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
     Box(script, map, kRoughnessPrompt, {30, 180}, {60, 200});
     script.onModal([](QWidget* modal) {
         auto* corner = dynamic_cast<RMSCornerReference*>(modal);
@@ -112,8 +114,12 @@ void FirstImage(Script& script, MapWidget& map) {
     AfterTheLines(script, map);
 }
 
-// Every selection of a later image taken with Enter.
-void OfferedImage(Script& script, Marking& m, bool screenshot) {
+// Every selection of a later image taken with Enter. Image 1 makes the
+// picture of an offered low area; image 2 the picture of the window in the
+// README: the flattened map with its profile marks, the four graphs, the
+// tower box offered and the panel holding the rows of images 0 and 1.
+void OfferedImage(Script& script, Marking& m, int image) {
+    const bool screenshot = image == 1;
     script.answer("Skip image?", QMessageBox::No);
     for (int k = 0; k < 4; ++k) {
         script.answer(Q(kLinePrompts[k]), QMessageBox::Ok);
@@ -135,7 +141,21 @@ void OfferedImage(Script& script, Marking& m, bool screenshot) {
     };
     offered(Q(kLowAreaPrompt), true);
     offered(Q(kLowAreaPrompt), false);
-    offered(Q(kTowerPrompt), false);
+    if (image == 2) {
+        // Taken while the prompt is up, before the offer covers the marks.
+        script
+            .onModal([&m](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (!box || box->text() != Q(kTowerPrompt)) return;  // the test fails
+                EXPECT_EQ(m.window->resultsPanel().tableView().rowCount(), 2);
+                m.picture("window");
+                box->button(QMessageBox::Ok)->click();
+            })
+            .act([&m] { m.enter(); })
+            .answer(Q(kConfirmPrompt), QMessageBox::Yes);
+    } else {
+        offered(Q(kTowerPrompt), false);
+    }
     offered(Q(kTowerPrompt), false);
     // Image 0 dragged its roughness area; a click of the same kind is first
     // made on image 1.
@@ -163,8 +183,8 @@ TEST(OfferedSelections, EnterTakesThePreviousImagesSelectionsAndTheReplayAgrees)
     ASSERT_EQ(m.window->findChild<QLineEdit*>("IndexEnd")->text(), "002");
     Script script(*m.window);
     FirstImage(script, m.map());
-    OfferedImage(script, m, true);
-    OfferedImage(script, m, false);
+    OfferedImage(script, m, 1);
+    OfferedImage(script, m, 2);
     m.window->findChild<QPushButton*>("StartFitting")->click();
     ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
     EXPECT_TRUE(script.done());

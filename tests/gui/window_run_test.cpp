@@ -112,7 +112,6 @@ void AnalyseSampleImage(Script& script, Bench& bench) {
         .answer(Q(kConfirmPrompt), QMessageBox::Yes);
     BoxStep(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
     script.onModal([&bench](QWidget* modal) {
-        // Also the picture of the window in docs/.
         test::Screenshot(*bench.window, "stage-2-flattened-with-profiles");
         auto* box = qobject_cast<QMessageBox*>(modal);
         box->button(QMessageBox::Ok)->click();
