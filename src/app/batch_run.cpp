@@ -44,6 +44,7 @@ struct BatchRun::Pass {
     MainWindowState& state;
     RunParameters params;
     int n = 0;
+    ImageReadAhead* readAhead = nullptr;  // an image read before the run, or none
 
     // Kept for the whole run.
     ReaderCarry carry;
@@ -213,7 +214,9 @@ struct BatchRun::Pass {
             ImageFileName(state.input.InputBaseName, index, state.input.InputExtension);
         host.processEvents();
         host.setCaption("Reading file number " + ImageIndexText(index));
-        const ImageInfo info = ReadImage(path, n, host.layout(), carry, heights);
+        std::optional<ImageInfo> taken;
+        if (readAhead) taken = readAhead->take(path, n, host.layout(), carry, heights);
+        const ImageInfo info = taken ? *taken : ReadImage(path, n, host.layout(), carry, heights);
         host.processEvents();
         if (draws(Switch::ShowInputGraph)) {
             host.setCaption("Plotting Input Data");
@@ -322,8 +325,9 @@ struct BatchRun::Pass {
     }
 };
 
-BatchRun::BatchRun(RunHost& host, MainWindowState& state, ResultsLocking locking)
-    : host_(host), state_(state), locking_(locking) {}
+BatchRun::BatchRun(RunHost& host, MainWindowState& state, ResultsLocking locking,
+                   ImageReadAhead* readAhead)
+    : host_(host), state_(state), locking_(locking), readAhead_(readAhead) {}
 
 BatchRun::~BatchRun() = default;
 
@@ -335,6 +339,7 @@ RunOutcome BatchRun::run() {
         return {RunEnd::Refused, "Choose an input file with \"Load File\" before starting."};
 
     Pass pass(host_, state_);
+    pass.readAhead = readAhead_;
     const CheckedSettings settings = CheckRunSettings(host_.settingsText());
     if (settings.refusal) return {RunEnd::Refused, *settings.refusal};
     pass.params = settings.parameters;

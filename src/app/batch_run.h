@@ -5,6 +5,7 @@
 
 #include "app/main_window_state.h"
 #include "app/run_host.h"
+#include "io/image_read_ahead.h"
 
 namespace tower {
 
@@ -19,8 +20,11 @@ enum class ResultsLocking {
 // results row per analysed image. The host and the state outlive the run.
 class BatchRun {
 public:
+    // `readAhead`, when given, is an image already read that the run takes
+    // in place of reading that file (once, when it is the same read).
     BatchRun(RunHost& host, MainWindowState& state,
-             ResultsLocking locking = ResultsLocking::ForTheRun);
+             ResultsLocking locking = ResultsLocking::ForTheRun,
+             ImageReadAhead* readAhead = nullptr);
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
@@ -38,6 +42,7 @@ private:
     RunHost& host_;
     MainWindowState& state_;
     ResultsLocking locking_;
+    ImageReadAhead* readAhead_;
     bool running_ = false;
 };
 

@@ -224,7 +224,7 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
     }
     // So is everything else that can be known before the runs: a replay that
     // cannot run leaves the file byte for byte.
-    CheckReplayBeforeWriting(session, sessionPath, resultsFile);
+    ImageReadAhead firstImage = CheckReplayBeforeWriting(session, sessionPath, resultsFile);
     // One replay or window run per results file: held to the end, across the
     // header's replacement.
     ResultsLock lock(resultsFile);
@@ -247,7 +247,7 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
                                      : blank.emplace(run.canvas[0], run.canvas[1]);
         ReplayHost host(run, state, map, drawing.draw);
         host.onImageDrawn = drawing.onImageDrawn;
-        RunOutcome outcome = BatchRun(host, state, ResultsLocking::HeldByCaller).run();
+        RunOutcome outcome = BatchRun(host, state, ResultsLocking::HeldByCaller, &firstImage).run();
         bool asRecorded = outcome.end == RunEnd::Completed ||
                           (outcome.end == RunEnd::Stopped && host.recordEnded());
         // The last picture can fail a run that went as recorded, but never

@@ -1,6 +1,7 @@
 #include "app/run_preflight.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "core/error.h"
@@ -58,13 +59,13 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
     });
 }
 
-void CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
+ImageReadAhead CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
                               const std::string& resultsFile) {
     const OutputTarget target = CheckOutputTarget(resultsFile);
     CheckFolderWritable(FolderOf(target.path));
 
     const bool several = session.runs.size() > 1;
-    bool anyImage = false;
+    std::optional<ImageReadAhead> firstImage;
     for (std::size_t r = 0; r < session.runs.size(); ++r) {
         const SessionRun& run = session.runs[r];
         const std::string where = several ? "runs[" + std::to_string(r) + "]." : "";
@@ -90,14 +91,11 @@ void CheckReplayBeforeWriting(const Session& session, const std::string& session
         if (SavesLevelledFiles(run)) CheckFolderWritable(FolderOf(input.InputBaseName));
 
         // The first image the replay reads.
-        if (!anyImage && !empty) {
-            anyImage = true;
+        if (!firstImage && !empty) {
             const std::string first =
                 ImageFileName(input.InputBaseName, params.first, input.InputExtension);
-            ReaderCarry carry;
-            HeightMatrix heights;
             try {
-                ReadImage(first, params.N, run.settings.layout, carry, heights);
+                firstImage = ImageReadAhead::Read(first, params.N, run.settings.layout);
             } catch (const Error& e) {
                 throw Error((several ? "Run " + std::to_string(r + 1) + ", " : std::string()) +
                             "Image " + NumberText(params.first) + ": " + e.what());
@@ -106,7 +104,8 @@ void CheckReplayBeforeWriting(const Session& session, const std::string& session
     }
     // A window's run of an empty range among others is a record of nothing;
     // a session of nothing but such runs is never what was meant.
-    if (!anyImage) throw Error(sessionPath + ": runs: the session records no run over an image");
+    if (!firstImage) throw Error(sessionPath + ": runs: the session records no run over an image");
+    return std::move(*firstImage);
 }
 
 }  // namespace tower

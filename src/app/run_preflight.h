@@ -4,6 +4,7 @@
 
 #include "app/main_window_state.h"
 #include "app/run_settings.h"
+#include "io/image_read_ahead.h"
 #include "io/session_file.h"
 
 namespace tower {
@@ -22,9 +23,10 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 //   run's range reaches;
 // - the results file is a writable target and none of the inputs;
 // - the folders the runs write (results, levelled files) take new files;
-// - the first image of the first run that has one opens and reads.
+// - the first image of the first run that has one opens and reads; that
+//   read is returned for the run to take.
 // Errors name the session field, the file or the image index.
-void CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
+ImageReadAhead CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
                               const std::string& resultsFile);
 
 }  // namespace tower

@@ -40,6 +40,7 @@ struct ReaderCarry {
     double scanSize = 0;       // Å
     double heightFactor1 = 0;  // z_v_to_angs, Å per volt
     double heightFactor2 = 0;  // servo_range, volts
+    friend bool operator==(const ReaderCarry&, const ReaderCarry&) = default;
 };
 
 struct ImageInfo {

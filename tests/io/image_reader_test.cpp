@@ -1,4 +1,5 @@
 #include "io/image_reader.h"
+#include "io/image_read_ahead.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -282,6 +283,39 @@ TEST(ImageReader, LongHeaderLinesAreSkippedAcrossBlocks) {
     const Read r = ReadText(Join(Plus(lines, {"7"})), 1);
     EXPECT_EQ(r.heights(0, 0), 7);
     EXPECT_EQ(r.info.scanSize, 5000);
+}
+
+// A replay's first image, read while checking, is handed to the run as the
+// run's own read would give it; any other read reads the file.
+TEST(ImageReader, AReadAheadIsTakenOnceAndOnlyForTheSameRead) {
+    TempFolder dir;
+    const std::string path = dir.file("img000.dat");
+    WriteFile(path, Join(Plus(Header(HeaderLayout::PicoScan419, 256, 2, 8000),
+                              {"64", "128", "192", "256"})));
+    ImageReadAhead ahead = ImageReadAhead::Read(path, 2, HeaderLayout::PicoScan419);
+
+    ReaderCarry fresh, carried{1, 2, 3}, carry;
+    HeightMatrix heights, direct;
+    EXPECT_FALSE(ahead.take(dir.file("img001.dat"), 2, HeaderLayout::PicoScan419, fresh, heights));
+    EXPECT_FALSE(ahead.take(path, 1, HeaderLayout::PicoScan419, fresh, heights));
+    EXPECT_FALSE(ahead.take(path, 2, HeaderLayout::PicoScan50, fresh, heights));
+    EXPECT_FALSE(ahead.take(path, 2, HeaderLayout::PicoScan419, carried, heights));
+    EXPECT_EQ(fresh, ReaderCarry{});
+    EXPECT_TRUE(heights.empty());
+
+    // The file changes after the check: the run takes what was checked.
+    const ImageInfo read = ReadImage(path, 2, HeaderLayout::PicoScan419, carry, direct);
+    WriteFile(path, "changed");
+    const std::optional<ImageInfo> taken =
+        ahead.take(path, 2, HeaderLayout::PicoScan419, fresh, heights);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(heights, direct);
+    EXPECT_EQ(fresh, carry);
+    EXPECT_EQ(taken->scanSize, read.scanSize);
+    EXPECT_EQ(taken->inputMaximum, read.inputMaximum);
+    EXPECT_EQ(taken->inputMinimum, read.inputMinimum);
+    ReaderCarry again;
+    EXPECT_FALSE(ahead.take(path, 2, HeaderLayout::PicoScan419, again, heights));
 }
 
 TEST(ImageReader, ErrorsNameTheFileAndLine) {
