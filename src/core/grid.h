@@ -4,10 +4,37 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tower {
+
+// Leaves the elements a vector adds default-initialised (a double is not
+// written), so a grid about to be overwritten is not first filled with
+// zeros; the kernel hands out fresh pages zeroed anyway. Elements given a
+// value are built with it as usual.
+template <class T>
+struct NoFillAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = NoFillAllocator<U>;
+    };
+    NoFillAllocator() = default;
+    template <class U>
+    NoFillAllocator(const NoFillAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // An N x N grid addressed (x, y), 0 <= x, y < N. x is the position within a
 // group of N consecutive file values, y the group number. Storage keeps
@@ -63,10 +90,13 @@ public:
         data_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), fill);
     }
 
-    // Makes the grid N x N for a pass that writes every value: a grid already
-    // of that size keeps its (stale) values, sparing a pass of writes.
+    // Makes the grid N x N for a pass that writes every value before any is
+    // read: the values are left as they are (stale, or unwritten in new
+    // memory), sparing a pass of writes.
     void resizeForOverwrite(int n) {
-        if (n != n_) reset(n);
+        assert(n >= 0);
+        n_ = n;
+        data_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     }
 
     void fill(T value) { std::fill(data_.begin(), data_.end(), value); }
@@ -75,7 +105,7 @@ public:
 
 private:
     int n_ = 0;
-    std::vector<T> data_;
+    std::vector<T, NoFillAllocator<T>> data_;
 };
 
 using HeightMatrix = Grid<double>;    // heights, doubles

@@ -356,11 +356,21 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
     }
     LineReader reader(path);  // opens before the grid is touched
     try {
-        heights.reset(n, 0.0);
+        // Every value is written once the data section holds N*N of them.
+        heights.resizeForOverwrite(n);
     } catch (const std::bad_alloc&) {
         throw Error(path + ": not enough memory for a " + std::to_string(n) + " x " +
                     std::to_string(n) + " image");
     }
+    // A failed read leaves zeros, never values of another image or unwritten
+    // memory.
+    struct ZerosUnlessRead {
+        HeightMatrix& grid;
+        bool read = false;
+        ~ZerosUnlessRead() {
+            if (!read) grid.fill(0);
+        }
+    } guard{heights};
     GridFiller filler(heights, n);
 
     const HeaderLines lines = HeaderLinesOf(layout);
@@ -438,6 +448,7 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
     }
 
     filler.flush();
+    guard.read = true;
     info.scanSize = carry.scanSize;
     info.pixelSize = carry.scanSize / n;
     return info;

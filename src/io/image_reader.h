@@ -53,8 +53,8 @@ struct ImageInfo {
 // base + ImageIndexText(index) + extension: ("scan", 5, ".dat") -> "scan005.dat".
 std::string ImageFileName(std::string_view baseName, double index, std::string_view extension);
 
-// Reads the ASCII export `path` into `heights`, reset to N x N zeros (reusing
-// its memory). Data value k (from 0) of the data section goes to
+// Reads the ASCII export `path` into `heights`, made N x N (reusing its
+// memory); after an Error it holds zeros. Data value k (from 0) of the data section goes to
 // x = k mod N, y = k div N, as height ((raw / 65536) * 2) * factor2 * factor1.
 //
 // One data item is taken per line, up to a comma or the line end; a line

@@ -135,6 +135,12 @@ TEST(ImageReader, EveryImageStartsFromAFreshGrid) {
     EXPECT_EQ(heights, expected);
     EXPECT_EQ(info.inputMaximum, 5);
     EXPECT_EQ(info.inputMinimum, 0);  // blank items are heights of 0
+
+    // A read that fails leaves zeros, not the previous image.
+    ReadImage(full, 2, HeaderLayout::PicoScan419, carry, heights);
+    WriteFile(blanks, Join(Plus(Header(HeaderLayout::PicoScan419), {"5", "x", "", ""})));
+    EXPECT_THROW(ReadImage(blanks, 2, HeaderLayout::PicoScan419, carry, heights), Error);
+    EXPECT_EQ(heights, HeightMatrix(2));
 }
 
 // The data section holds exactly N*N values: a file cut short, or an image
