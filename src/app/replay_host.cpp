@@ -6,6 +6,7 @@
 #include "core/number_text.h"
 #include "display/selection.h"
 #include "io/results_file.h"
+#include "io/results_header_ahead.h"
 #include "io/results_lock.h"
 
 namespace tower {
@@ -224,11 +225,14 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
     }
     // So is everything else that can be known before the runs: a replay that
     // cannot run leaves the file byte for byte.
+    // The new header is written and synced meanwhile; it replaces the file
+    // only once every check passed.
+    ResultsHeaderAhead header(resultsFile);
     ImageReadAhead firstImage = CheckReplayBeforeWriting(session, sessionPath, resultsFile);
     // One replay or window run per results file: held to the end, across the
     // header's replacement.
-    ResultsLock lock(resultsFile);
-    WriteResultsHeader(resultsFile, lock);
+    ResultsLock lock;
+    header.install(lock);
 
     const bool several = session.runs.size() > 1;
     for (std::size_t i = 0; i < session.runs.size(); ++i) {

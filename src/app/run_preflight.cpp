@@ -60,7 +60,7 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 }
 
 ImageReadAhead CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
-                              const std::string& resultsFile) {
+                                        const std::string& resultsFile) {
     const OutputTarget target = CheckOutputTarget(resultsFile);
     CheckFolderWritable(FolderOf(target.path));
 

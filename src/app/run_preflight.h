@@ -27,6 +27,6 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 //   read is returned for the run to take.
 // Errors name the session field, the file or the image index.
 ImageReadAhead CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
-                              const std::string& resultsFile);
+                                        const std::string& resultsFile);
 
 }  // namespace tower

@@ -56,9 +56,7 @@ public:
     bool empty() const { return n_ == 0; }
 
     // True when (x, y) addresses a point of the grid.
-    bool contains(long long x, long long y) const {
-        return x >= 0 && y >= 0 && x < n_ && y < n_;
-    }
+    bool contains(long long x, long long y) const { return x >= 0 && y >= 0 && x < n_ && y < n_; }
 
     T& operator()(int x, int y) {
         assert(contains(x, y));
@@ -108,8 +106,8 @@ private:
     std::vector<T, NoFillAllocator<T>> data_;
 };
 
-using HeightMatrix = Grid<double>;    // heights, doubles
-using WeightMatrix = Grid<int16_t>;   // 0 or 1: which points count in a fit
-using PlaneMatrix = Grid<int32_t>;    // a plane evaluated and rounded at every point
+using HeightMatrix = Grid<double>;   // heights, doubles
+using WeightMatrix = Grid<int16_t>;  // 0 or 1: which points count in a fit
+using PlaneMatrix = Grid<int32_t>;   // a plane evaluated and rounded at every point
 
 }  // namespace tower

@@ -107,29 +107,27 @@ void ThrowFileError(std::string_view action, const std::string& path, int err) {
     throw Error(message);
 }
 
-FileWriter::FileWriter(int fd, std::string path)
-    : fd_(fd), path_(std::move(path)), buffer_(kBufferSize) {}
+FileWriter::FileWriter(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
 void FileWriter::write(std::string_view text) {
-    if (text.size() > buffer_.size() - used_) {
+    if (text.size() > kBufferSize - buffer_.size()) {
         flush();
-        if (text.size() > buffer_.size()) {
+        if (text.size() > kBufferSize) {
             if (const int err = WriteAll(fd_, text.data(), text.size())) {
                 ThrowFileError("Cannot write", path_, err);
             }
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
-    used_ += text.size();
+    // The buffer grows with what it holds: a short file never pays for a
+    // large one.
+    buffer_.append(text);
 }
 
 void FileWriter::flush() {
-    const std::size_t size = used_;
-    used_ = 0;
-    if (const int err = WriteAll(fd_, buffer_.data(), size)) {
-        ThrowFileError("Cannot write", path_, err);
-    }
+    const int err = WriteAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (err) ThrowFileError("Cannot write", path_, err);
 }
 
 void WriteFileAtomically(const std::string& path, const std::function<void(FileWriter&)>& write,
@@ -206,7 +204,8 @@ void WriteFileAtomically(const std::string& path, const std::function<void(FileW
 }
 
 void WriteWholeFile(const std::string& path, std::string_view bytes, Durability durability) {
-    WriteFileAtomically(path, [&](FileWriter& out) { out.write(bytes); }, durability);
+    WriteFileAtomically(
+        path, [&](FileWriter& out) { out.write(bytes); }, durability);
 }
 
 void RemoveTemporariesOnSignals() {

@@ -8,7 +8,7 @@
 namespace tower {
 
 // Buffered writer handed to the callback of WriteFileAtomically. write()
-// appends to a large buffer that goes to the file whenever it fills; a failed
+// appends to a buffer (up to 256 KiB) that goes to the file whenever it fills; a failed
 // or short write throws Error naming the file and the reason.
 class FileWriter {
 public:
@@ -23,8 +23,7 @@ public:
 private:
     int fd_;
     std::string path_;  // the final path, for messages
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
+    std::string buffer_;
 };
 
 // Whether the data reach the disk before the rename. Unsynced still never

@@ -121,7 +121,8 @@ public:
         if (begin_ == end_) return false;
         const std::size_t window = std::min(end_ - begin_, wanted);
         const char* nl = static_cast<const char*>(std::memchr(buf_ + begin_, '\n', window));
-        std::size_t length = nl != nullptr ? static_cast<std::size_t>(nl - (buf_ + begin_)) : window;
+        std::size_t length =
+            nl != nullptr ? static_cast<std::size_t>(nl - (buf_ + begin_)) : window;
         if (length > 0 && buf_[begin_ + length - 1] == '\r') --length;
         const bool whole = nl != nullptr || window < wanted;  // else the line goes on
         if (whole && length <= std::size_t{kMaxLineLength}) return next(line);
@@ -277,8 +278,8 @@ private:
 // anything else would turn every height, or every area, into 0 or junk.
 enum class HeaderValueKind { Factor, Size };
 
-double HeaderValue(const std::string& path, long long line, std::string_view text,
-                   std::size_t drop, std::string_view name, HeaderValueKind kind) {
+double HeaderValue(const std::string& path, long long line, std::string_view text, std::size_t drop,
+                   std::string_view name, HeaderValueKind kind) {
     if (text.size() < drop) {
         throw Error(At(path, line) + ": header line shorter than its " + std::to_string(drop) +
                     "-character label");
@@ -324,8 +325,8 @@ long long CountTrailingValues(LineReader& reader, std::string_view rest, bool ha
 
 std::string ImageSizeText(int n) {
     const long long count = static_cast<long long>(n) * n;
-    return std::to_string(count) + " values of a " + std::to_string(n) + " x " +
-           std::to_string(n) + " image (ImageResolution " + std::to_string(n) + ")";
+    return std::to_string(count) + " values of a " + std::to_string(n) + " x " + std::to_string(n) +
+           " image (ImageResolution " + std::to_string(n) + ")";
 }
 
 }  // namespace

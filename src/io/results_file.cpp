@@ -102,13 +102,17 @@ void WriteResultsHeader(const std::string& path) {
 }
 
 void WriteResultsHeader(const std::string& path, ResultsLock& lock) {
+    WriteResultsHeader(path, [&](int fd) { lock.moveTo(fd, path); });
+}
+
+void WriteResultsHeader(const std::string& path, const std::function<void(int fd)>& beforeRename) {
     WriteFileAtomically(
         path,
         [](FileWriter& out) {
             out.write(kResultsHeader);
             out.write("\r\n");
         },
-        Durability::Synced, [&](int fd) { lock.moveTo(fd, path); });
+        Durability::Synced, beforeRename);
 }
 
 void ContinueResultsFile(const std::string& path) {
@@ -133,7 +137,8 @@ void ContinueResultsFile(const std::string& path) {
     if (got == 0) {
         WriteResultsHeader(path);
     } else if (start != std::string(kResultsHeader) + "\r\n") {
-        throw Error(path + " is not a results file (its first line is not the results header); "
+        throw Error(path +
+                    " is not a results file (its first line is not the results header); "
                     "choose it with Save As to replace it");
     }
 }
@@ -141,8 +146,8 @@ void ContinueResultsFile(const std::string& path) {
 void AppendResultsRow(const std::string& path, const ResultsRow& row) {
     const std::string text = ResultsRowText(row);
     const OutputTarget target = CheckOutputTarget(path);
-    const int fd = ::open(target.path.c_str(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) ThrowFileError("Cannot open", path, errno);
 
     struct stat before {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,10 @@ void WriteResultsHeader(const std::string& path);
 // The same for the run that holds `lock` on `path`: the lock goes over to
 // the new file, so no other run can take it in between.
 void WriteResultsHeader(const std::string& path, ResultsLock& lock);
+
+// The same with `beforeRename` seeing the finished file's descriptor just
+// before it takes the name (as in WriteFileAtomically).
+void WriteResultsHeader(const std::string& path, const std::function<void(int fd)>& beforeRename);
 
 // Takes `path` as the results file of a run that goes on with it: an
 // existing file whose first line is the header keeps its rows; a missing or

@@ -1,5 +1,4 @@
 #include "io/image_reader.h"
-#include "io/image_read_ahead.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "io/image_read_ahead.h"
 #include "support/temp_folder.h"
 
 namespace tower {
@@ -163,21 +163,41 @@ TEST(ImageReader, DataSectionMustHoldExactlyNTimesNValues) {
     std::vector<std::string> cutHeader = header;
     cutHeader.resize(150);
     const Case cases[] = {
-        {"cut in the data", Join(Plus(header, values(8))), 4, HeaderLayout::PicoScan419,
+        {"cut in the data",
+         Join(Plus(header, values(8))),
+         4,
+         HeaderLayout::PicoScan419,
          {"ends after 8 of the 16 values", "4 x 4", "ImageResolution 4"}},
-        {"cut in the header", Join(cutHeader), 2, HeaderLayout::PicoScan419,
+        {"cut in the header",
+         Join(cutHeader),
+         2,
+         HeaderLayout::PicoScan419,
          {"ends at line 150", "the 4 values"}},
-        {"larger image", Join(Plus(header, values(64))), 4, HeaderLayout::PicoScan419,
+        {"larger image",
+         Join(Plus(header, values(64))),
+         4,
+         HeaderLayout::PicoScan419,
          {"holds 64 values, more than the 16"}},
-        {"smaller image", Join(Plus(header, values(16))), 8, HeaderLayout::PicoScan419,
+        {"smaller image",
+         Join(Plus(header, values(16))),
+         8,
+         HeaderLayout::PicoScan419,
          {"ends after 16 of the 64 values"}},
-        {"more values on the last line", Join(Plus(header, {"1,2,3,4,5,6"})), 2,
-         HeaderLayout::PicoScan419, {"holds 6 values, more than the 4"}},
-        {"text after the data", Join(Plus(header, Plus(values(4), {"end", "12 34", "", "x,1"}))),
-         2, HeaderLayout::PicoScan419, {}},
+        {"more values on the last line",
+         Join(Plus(header, {"1,2,3,4,5,6"})),
+         2,
+         HeaderLayout::PicoScan419,
+         {"holds 6 values, more than the 4"}},
+        {"text after the data",
+         Join(Plus(header, Plus(values(4), {"end", "12 34", "", "x,1"}))),
+         2,
+         HeaderLayout::PicoScan419,
+         {}},
         {"long text after the data",
-         Join(Plus(header, Plus(values(4), {std::string(9000, '7') + "x", ""}))), 2,
-         HeaderLayout::PicoScan419, {}},
+         Join(Plus(header, Plus(values(4), {std::string(9000, '7') + "x", ""}))),
+         2,
+         HeaderLayout::PicoScan419,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,10 +253,10 @@ TEST(ImageReader, HeightFactorsAndScanSizeMustBeUsable) {
         WriteFile(path, Join(Plus(lines, {"1"}), "\n"));
         ReaderCarry carry;
         HeightMatrix heights;
-        EXPECT_THAT([&] { ReadImage(path, 1, HeaderLayout::PicoScan419, carry, heights); },
-                    ::testing::ThrowsMessage<Error>(
-                        AllOf(HasSubstr(path + " line " + std::to_string(c.line) + ": "),
-                              HasSubstr(c.shown))));
+        EXPECT_THAT(
+            [&] { ReadImage(path, 1, HeaderLayout::PicoScan419, carry, heights); },
+            ::testing::ThrowsMessage<Error>(AllOf(
+                HasSubstr(path + " line " + std::to_string(c.line) + ": "), HasSubstr(c.shown))));
     }
     // Input bytes are shown escaped.
     EXPECT_THAT([&] { ReadText(Join(Plus(Header(HeaderLayout::PicoScan419), {"25\r096"})), 1); },

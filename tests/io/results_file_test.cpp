@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/error.h"
+#include "io/results_header_ahead.h"
 #include "support/temp_folder.h"
 
 namespace tower {
@@ -31,6 +32,43 @@ TEST(ResultsFile, SaveAsEmptiesAnExistingFileToTheHeader) {
     WriteFile(path, "old header\r\n 1 , 2 ,\r\n");
     WriteResultsHeader(path);
     EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
+}
+
+// A replay's header is written while its checks run: until installed the
+// old file stands whole and nothing new shows in its folder; installed, it
+// is the header under the run's lock; refused, it names the file as a
+// header written at once would.
+TEST(ResultsFile, AHeaderWrittenAheadReplacesTheFileOnlyWhenInstalled) {
+    TempFolder dir;
+    const std::string path = dir.file("results.dat");
+    const std::string old = "old header\r\n 1 , 2 ,\r\n";
+    WriteFile(path, old);
+    { ResultsHeaderAhead abandoned(path); }
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"results.dat"});
+
+    ResultsLock lock;
+    {
+        ResultsHeaderAhead header(path);
+        header.install(lock);
+    }
+    EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
+    EXPECT_TRUE(lock.held());
+    EXPECT_THAT([&] { ResultsLock second(path); },
+                ::testing::ThrowsMessage<Error>(HasSubstr("in use")));
+    EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"results.dat"});
+
+    // Held by another run, or a folder by that name: the install fails.
+    ResultsHeaderAhead held(path);
+    ResultsLock other;
+    EXPECT_THROW(held.install(other), Error);
+    EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
+    const std::string folder = dir.file("folder.dat");
+    std::filesystem::create_directory(folder);
+    ResultsHeaderAhead refused(folder);
+    EXPECT_THAT([&] { refused.install(other); },
+                ::testing::ThrowsMessage<Error>(HasSubstr("folder.dat")));
+    EXPECT_FALSE(other.held());
 }
 
 TEST(ResultsFile, RowsAreAppendedAndAMissingFileIsCreatedWithoutHeader) {
