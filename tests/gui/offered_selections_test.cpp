@@ -10,15 +10,16 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QThread>
 
 #include "app/batch_run.h"
 #include "app/replay_host.h"
 #include "display/selection.h"
-#include "gui/qt_text.h"
 #include "gui/corner_window.h"
 #include "gui/main_window.h"
 #include "gui/offering_host.h"
+#include "gui/qt_text.h"
 #include "gui/results_panel.h"
 #include "gui_test_support.h"
 #include "io/session_file.h"
@@ -69,9 +70,16 @@ struct Marking {
         input->setText(in);
         output->setText(out);
     }
-    // What Enter and Backspace do while the run waits for the mouse.
-    void enter() { EXPECT_TRUE(window->offering().acceptOffer()); }
-    void backspace() { EXPECT_TRUE(window->offering().takeBack()); }
+    // Enter and Backspace pressed while the run waits for the mouse, as the
+    // keyboard delivers them to the window. A window manager gives the
+    // activation back to the window when a message box closes; the offscreen
+    // platform leaves that to the test.
+    void press(Qt::Key key) {
+        QApplication::setActiveWindow(window.get());
+        QTest::keyClick(window.get(), key);
+    }
+    void enter() { press(Qt::Key_Return); }
+    void backspace() { press(Qt::Key_Backspace); }
     std::vector<std::string> rows() const {
         std::vector<std::string> lines;
         std::istringstream text(testing::ReadFile(results));
@@ -161,7 +169,9 @@ void OfferedImage(Script& script, Marking& m, int image) {
     // made on image 1.
     if (screenshot) {
         script.answer("Click the Top Left corner for RMS analysis", QMessageBox::Ok)
-            .act([&m] { test::Click(m.map(), {30, 180}); })
+            .act([&m] {
+                test::Click(m.map(), {30, 180});
+            })
             .answer(Q(kConfirmPrompt), QMessageBox::Yes);
     } else {
         offered("Click the Top Left corner for RMS analysis", false);
@@ -170,7 +180,8 @@ void OfferedImage(Script& script, Marking& m, int image) {
 
 std::vector<std::string> Replayed(const std::string& sessionPath,
                                   const std::filesystem::path& results) {
-    const ReplayResult replay = ReplaySession(ReadSession(sessionPath), sessionPath, results.string());
+    const ReplayResult replay =
+        ReplaySession(ReadSession(sessionPath), sessionPath, results.string());
     EXPECT_EQ(replay.outcome.end, RunEnd::Completed) << replay.outcome.message;
     std::vector<std::string> lines;
     std::istringstream text(testing::ReadFile(results));
@@ -231,9 +242,13 @@ TEST(OfferedSelections, BackspaceTakesBackTheLineBefore) {
             EXPECT_FALSE(m.window->offering().takeBack());
             EXPECT_FALSE(m.window->offering().offerShown());
         })
-        .act([&map] { test::Click(map, {100, 20}); })
+        .act([&map] {
+            test::Click(map, {100, 20});
+        })
         .answer(Q(kLinePrompts[1]), QMessageBox::Ok)
-        .act([&map] { test::Click(map, {100, 70}); })
+        .act([&map] {
+            test::Click(map, {100, 70});
+        })
         .answer(Q(kLinePrompts[2]), QMessageBox::Ok)
         .act([&m] {
             EXPECT_EQ(m.map().raster().pixel(128, 70), kRed);
@@ -246,9 +261,13 @@ TEST(OfferedSelections, BackspaceTakesBackTheLineBefore) {
             test::Click(map, {100, 75});
         })
         .answer(Q(kLinePrompts[2]), QMessageBox::Ok)
-        .act([&map] { test::Click(map, {100, 186}); })
+        .act([&map] {
+            test::Click(map, {100, 186});
+        })
         .answer(Q(kLinePrompts[3]), QMessageBox::Ok)
-        .act([&map] { test::Click(map, {100, 236}); });
+        .act([&map] {
+            test::Click(map, {100, 236});
+        });
     AfterTheLines(script, map);
     m.window->findChild<QPushButton*>("StartFitting")->click();
     ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
