@@ -198,6 +198,7 @@ struct BatchRun::Pass {
         basePlane(tiltedRange, flatRange, info.pixelSize);
         const TowerMeasurements tower = towerStage(info, index, flatRange);
         const RawMeasurements raw = measurements(info, index, tower);
+        host.beforeRow();
         AppendResultsRow(state.ResultsFileName, MakeResultsRow(raw, reference));
         ResetSelectionLines(host.overlays());
     }

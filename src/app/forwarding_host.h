@@ -30,6 +30,7 @@ public:
     TextLabel& label(LabelId id) override { return inner_.label(id); }
     void beginRun(const RunParameters& parameters) override { inner_.beginRun(parameters); }
     void beginImage(double index) override { inner_.beginImage(index); }
+    void beforeRow() override { inner_.beforeRow(); }
     void endImage(double index) override { inner_.endImage(index); }
     void endRun(const RunOutcome& outcome) override { inner_.endRun(outcome); }
     void mapShows(const HeightMatrix* values, double pixelSize) override {

@@ -224,13 +224,13 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
             return {{RunEnd::Refused, *refusal}, resultsFile};
     }
     // So is everything else that can be known before the runs: a replay that
-    // cannot run leaves the file byte for byte.
-    // The new header is written and synced meanwhile; it replaces the file
-    // only once every check passed.
+    // cannot run leaves the file byte for byte. The new header is written and
+    // synced meanwhile, and replaces the file once every check passed, while
+    // the first image is levelled; the first row waits for it.
     ResultsHeaderAhead header(resultsFile);
     ImageReadAhead firstImage = CheckReplayBeforeWriting(session, sessionPath, resultsFile);
-    // One replay or window run per results file: held to the end, across the
-    // header's replacement.
+    // One replay or window run per results file: held to the end from the
+    // header's replacement on.
     ResultsLock lock;
     header.install(lock);
 
@@ -251,6 +251,7 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
                                      : blank.emplace(run.canvas[0], run.canvas[1]);
         ReplayHost host(run, state, map, drawing.draw);
         host.onImageDrawn = drawing.onImageDrawn;
+        host.resultsReady = [&header] { header.ready(); };
         RunOutcome outcome = BatchRun(host, state, ResultsLocking::HeldByCaller, &firstImage).run();
         bool asRecorded = outcome.end == RunEnd::Completed ||
                           (outcome.end == RunEnd::Stopped && host.recordEnded());
@@ -263,9 +264,16 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
             asRecorded = false;
         }
         if (asRecorded) continue;
+        // The header stands however the run ended; the run's own error is
+        // the one told.
+        try {
+            header.ready();
+        } catch (const std::exception&) {
+        }
         if (several) outcome.message = "Run " + std::to_string(i + 1) + ", " + outcome.message;
         return {std::move(outcome), resultsFile};
     }
+    header.ready();
     return {{RunEnd::Completed, {}}, resultsFile};
 }
 

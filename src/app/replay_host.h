@@ -56,6 +56,12 @@ public:
     std::function<void(double index)> onImageDrawn;
     // Reports the last image to onImageDrawn once the run has ended.
     void finish();
+    // Called before each row: waits for a results file readied in the
+    // background.
+    std::function<void()> resultsReady;
+    void beforeRow() override {
+        if (resultsReady) resultsReady();
+    }
 
     void processEvents() override {}
     SelectionState& selection() override { return state_.selection; }

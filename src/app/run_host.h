@@ -78,6 +78,9 @@ public:
     // The run has reached this index; the image is read next. The only way a
     // host learns the index (the loop indicator is for people).
     virtual void beginImage(double index) = 0;
+    // A row is about to be appended to the results file: a host that readies
+    // that file in the background waits for it here; an Error ends the run.
+    virtual void beforeRow() {}
     // The image is finished: its row is written, or it was skipped. Not
     // called for an image that a failure or a stop ended.
     virtual void endImage(double /*index*/) {}

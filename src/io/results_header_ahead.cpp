@@ -17,7 +17,7 @@ ResultsHeaderAhead::ResultsHeaderAhead(std::string path)
 
 ResultsHeaderAhead::~ResultsHeaderAhead() {
     if (thread_.joinable()) {
-        decide(nullptr);
+        if (!decision_) decide(nullptr);
         thread_.join();
     }
 }
@@ -48,8 +48,11 @@ void ResultsHeaderAhead::decide(ResultsLock* lock) {
 
 void ResultsHeaderAhead::install(ResultsLock& lock) {
     decide(&lock);
-    thread_.join();
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void ResultsHeaderAhead::ready() {
+    if (thread_.joinable()) thread_.join();
+    if (error_) std::rethrow_exception(error_);
 }
 
 }  // namespace tower

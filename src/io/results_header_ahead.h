@@ -24,9 +24,13 @@ public:
     ResultsHeaderAhead(const ResultsHeaderAhead&) = delete;
     ResultsHeaderAhead& operator=(const ResultsHeaderAhead&) = delete;
 
-    // Takes `lock` on the results file and gives the header its name, as
-    // WriteResultsHeader(path, lock) does, with the same Errors. Once only.
+    // Lets the header take the results file's name, with `lock` on it, as
+    // WriteResultsHeader(path, lock) does, as soon as it is synced; returns
+    // at once. `lock` is the writer's until ready() returned. Once only.
     void install(ResultsLock& lock);
+    // Waits for the installed header to stand under its name; the Errors of
+    // WriteResultsHeader, every time it is asked once one occurred.
+    void ready();
 
 private:
     void write();

@@ -51,6 +51,7 @@ TEST(ResultsFile, AHeaderWrittenAheadReplacesTheFileOnlyWhenInstalled) {
     {
         ResultsHeaderAhead header(path);
         header.install(lock);
+        header.ready();
     }
     EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
     EXPECT_TRUE(lock.held());
@@ -61,12 +62,15 @@ TEST(ResultsFile, AHeaderWrittenAheadReplacesTheFileOnlyWhenInstalled) {
     // Held by another run, or a folder by that name: the install fails.
     ResultsHeaderAhead held(path);
     ResultsLock other;
-    EXPECT_THROW(held.install(other), Error);
+    held.install(other);
+    EXPECT_THROW(held.ready(), Error);
+    EXPECT_THROW(held.ready(), Error);  // told every time
     EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
     const std::string folder = dir.file("folder.dat");
     std::filesystem::create_directory(folder);
     ResultsHeaderAhead refused(folder);
-    EXPECT_THAT([&] { refused.install(other); },
+    refused.install(other);
+    EXPECT_THAT([&] { refused.ready(); },
                 ::testing::ThrowsMessage<Error>(HasSubstr("folder.dat")));
     EXPECT_FALSE(other.held());
 }
