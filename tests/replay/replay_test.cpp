@@ -9,10 +9,11 @@
 #include <sstream>
 
 #include "app/replay_host.h"
-#include "support/run_fixture.h"
 #include "core/leading_number.h"
 #include "io/results_file.h"
+#include "io/results_lock.h"
 #include "io/session_file.h"
+#include "support/run_fixture.h"
 #include "support/temp_folder.h"
 #include "testdata/sample_series.h"
 
@@ -346,10 +347,14 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
          },
          "Image 0: the session field \"towerAgain\" holds a selection the run cannot use", 0},
         {"tower box dragged up and left",
-         [](Session& s) { s.runs[0].images[0].tower = SessionDrag{166, 166, 90, 90}; },
+         [](Session& s) {
+             s.runs[0].images[0].tower = SessionDrag{166, 166, 90, 90};
+         },
          "Image 0: the session field \"tower\" holds a selection the run cannot use", 0},
         {"point beyond any canvas",
-         [](Session& s) { s.runs[0].images[0].tower = SessionDrag{90, 90, 166, -1e300}; },
+         [](Session& s) {
+             s.runs[0].images[0].tower = SessionDrag{90, 90, 166, -1e300};
+         },
          "Image 0: the session field \"tower\": ", 0},
         {"entry of another index", [](Session& s) { s.runs[0].images[1].index = 2; },
          "Image 1: the session's next entry is image 2", 1},
@@ -379,6 +384,36 @@ TEST_F(ReplayTest, RefusedSettingsLeaveAnExistingResultsFileAlone) {
         ReplaySession(session, (work_ / "session.json").string(), results.string());
     EXPECT_EQ(result.outcome.end, RunEnd::Refused);
     EXPECT_EQ(ReadFile(results.string()), "earlier rows\r\n");
+}
+
+// A results file another run holds fails the replay, also one that had no
+// row to write (every image skipped), and keeps that run's bytes.
+TEST_F(ReplayTest, AResultsFileHeldByAnotherRunFailsTheReplay) {
+    WriteSampleSeries((work_ / "series").string(), "img", ".dat", SampleSeriesOptions{});
+    const Session sample =
+        ReadSession((fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/session.json").string());
+    Session skipped = sample;
+    for (SessionImage& image : skipped.runs[0].images) {
+        SessionImage bare;
+        bare.index = image.index;
+        bare.skip = true;
+        image = bare;
+    }
+    const fs::path results = work_ / "results.dat";
+    { std::ofstream(results, std::ios::binary) << "the other run's rows\r\n"; }
+    const ResultsLock other(results.string());
+    for (const Session* session : {&sample, static_cast<const Session*>(&skipped)}) {
+        bool completed = true;
+        try {
+            completed = ReplaySession(*session, (work_ / "session.json").string(), results.string())
+                            .outcome.end == RunEnd::Completed;
+        } catch (const std::exception& e) {
+            completed = false;
+            EXPECT_NE(std::string(e.what()).find("in use by another run"), std::string::npos);
+        }
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(ReadFile(results.string()), "the other run's rows\r\n");
+    }
 }
 
 TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
