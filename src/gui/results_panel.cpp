@@ -66,8 +66,11 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
     chartView_->setToolTip(
         QStringLiteral("The chosen columns against the image index; a gap is a missing value."));
     split->addWidget(chartView_);
+    // The chart is what tells the series at a glance: it gets the larger
+    // part from the start, and of any growth.
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
+    split->setSizes({1000, 2000});
     layout->addWidget(split, 1);
 
     auto* buttons = new QHBoxLayout;

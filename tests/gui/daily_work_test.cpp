@@ -140,7 +140,7 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
     EXPECT_TRUE(testing::ReadFile(dir / "chart.svg").find("Volume") != std::string::npos);
     EXPECT_EQ(testing::ReadFile(dir / "chart.png").substr(1, 3), "PNG");
     QCoreApplication::processEvents();
-    test::Screenshot(panel, "results-panel");
+    test::Screenshot(panel, "results-panel-export");
 }
 
 // Load File fills resolution, layout and range from the files; the user can

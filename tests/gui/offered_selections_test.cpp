@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -226,6 +227,12 @@ TEST(OfferedSelections, EnterTakesThePreviousImagesSelectionsAndTheReplayAgrees)
     QCoreApplication::processEvents();
     EXPECT_EQ(m.window->resultsPanel().tableView().rowCount(), 3);
     m.picture("offered-run-done");
+    // The README picture of the panel, its dock widened as a user would.
+    auto* dock = qobject_cast<QDockWidget*>(m.window->resultsPanel().parentWidget());
+    ASSERT_NE(dock, nullptr);
+    m.window->resizeDocks({dock}, {520}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    test::Screenshot(m.window->resultsPanel(), "results-panel");
 }
 
 // Backspace while the third line is awaited wipes the second and asks for it
