@@ -86,6 +86,32 @@ public:
         return true;
     }
 
+    // The next line when it is nothing but a whole number of 1 to 15 digits
+    // and its line end, lying whole in the buffer: taken, with its value
+    // (exact as a double). Otherwise nothing is taken and the line is read
+    // with next(). The exports hold such a line for almost every value, so
+    // this spares the search for the line end, the comma and the blanks that
+    // next() and ParseItem make for any line; both give the same value.
+    bool nextWholeNumber(double& value) {
+        const char* const first = buf_ + begin_;
+        const char* const end = buf_ + end_;
+        const char* const digitsEnd = first + std::min<std::size_t>(15, end_ - begin_);
+        const char* p = first;
+        uint64_t whole = 0;
+        for (; p < digitsEnd; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (digit > 9) break;
+            whole = whole * 10 + digit;
+        }
+        if (p == first) return false;
+        if (p < end && *p == '\r') ++p;
+        if (p == end || *p != '\n') return false;
+        begin_ = static_cast<std::size_t>(p - buf_) + 1;
+        ++lineNumber_;
+        value = static_cast<double>(whole);
+        return true;
+    }
+
     // Passes over the next line, reading it block by block; false at the end
     // of the file. A line longer than kMaxSkippedLineLength is an Error.
     bool skip() {
@@ -390,17 +416,18 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
     long long L = 1;
     for (; L <= lastData && (hasRest || !reader.atEnd()); ++L) {
         if (L > lines.last) {
-            if (!hasRest) {
-                reader.next(line);
-                rest = line;
-            }
-            const std::size_t comma = rest.find(',');
-            const std::string_view item = rest.substr(0, comma);
-            hasRest = comma != std::string_view::npos;
-            if (hasRest) rest.remove_prefix(comma + 1);
-
             double raw;
-            if (!ParseItem(item, raw)) BadItem(path, reader.lineNumber(), item);
+            if (hasRest || !reader.nextWholeNumber(raw)) {
+                if (!hasRest) {
+                    reader.next(line);
+                    rest = line;
+                }
+                const std::size_t comma = rest.find(',');
+                const std::string_view item = rest.substr(0, comma);
+                hasRest = comma != std::string_view::npos;
+                if (hasRest) rest.remove_prefix(comma + 1);
+                if (!ParseItem(item, raw)) BadItem(path, reader.lineNumber(), item);
+            }
             const double z = ((raw / 65536) * 2) * carry.heightFactor2 * carry.heightFactor1;
             filler.add(z);
             // Heights are rounded into 32 bits further on (the smallest one

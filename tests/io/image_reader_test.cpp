@@ -311,6 +311,37 @@ TEST(ImageReader, LongHeaderLinesAreSkippedAcrossBlocks) {
     EXPECT_EQ(r.info.scanSize, 5000);
 }
 
+// The lines of a plain whole number are taken on a shorter path than any
+// other line; both give the same heights. The plain file crosses the
+// reader's block boundary and mixes in lines the short path leaves (16
+// digits, a sign, a blank, LF alone); the same values with a blank behind
+// each take the general path throughout.
+TEST(ImageReader, PlainWholeNumbersReadAsTheGeneralPathReadsThem) {
+    constexpr int n = 256;
+    std::vector<std::string> plain, padded;
+    unsigned state = 12345;
+    for (int k = 0; k < n * n; ++k) {
+        state = state * 1103515245u + 12345u;
+        const unsigned value = (state >> 8) % 70000;
+        std::string item = std::to_string(value);
+        if (k % 997 == 0) item = "0000000000000" + item;  // 16 digits and more
+        if (k % 1009 == 0) item = "+" + item;
+        if (k % 1013 == 0) item = " " + item;
+        plain.push_back(item + (k % 101 == 0 ? "\n" : "\r\n"));
+        padded.push_back(std::to_string(value) + " \r\n");
+    }
+    auto text = [](const std::vector<std::string>& items) {
+        std::string t = Join(Header(HeaderLayout::PicoScan419));
+        for (const std::string& item : items) t += item;
+        return t;
+    };
+    const Read fast = ReadText(text(plain), n);
+    const Read general = ReadText(text(padded), n);
+    EXPECT_EQ(fast.heights, general.heights);
+    EXPECT_EQ(fast.info.inputMaximum, general.info.inputMaximum);
+    EXPECT_EQ(fast.info.inputMinimum, general.info.inputMinimum);
+}
+
 // A replay's first image, read while checking, is handed to the run as the
 // run's own read would give it; any other read reads the file.
 TEST(ImageReader, AReadAheadIsTakenOnceAndOnlyForTheSameRead) {
