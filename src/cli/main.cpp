@@ -157,18 +157,21 @@ int Replay(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    tower::UseLargePagesForTheHeap();
     tower::RemoveTemporariesOnSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args.front() == "convert") {
+        tower::UseLargePagesForTheHeap();
         return tower::RunConvertCommand(std::span(args).subspan(1), std::cout, std::cerr);
     }
     Options options;
     if (auto status = ParseArguments(args, options)) return *status;
     if (options.sessions.size() > 1) {
+        // Each replay process backs its own heap with large pages: a heap the
+        // processes shared would be copied page by page on the first write.
         const int jobs = options.jobs > 0 ? options.jobs : tower::AvailableProcessors();
         return tower::ReplaySessionsInParallel(options.sessions, jobs, std::cout, std::cerr);
     }
+    tower::UseLargePagesForTheHeap();
     try {
         return Replay(options);
     } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/replay_host.h"
+#include "cli/heap_pages.h"
 #include "io/session_file.h"
 
 namespace tower {
@@ -104,6 +105,7 @@ pid_t Start(const Job& job, int& readEnd, std::string& problem) {
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
+        UseLargePagesForTheHeap();
         ::close(ends[0]);
         std::string report;
         const bool completed = ReplayInChild(job, report);
