@@ -106,17 +106,25 @@ struct BatchRun::Pass {
     }
 
     void lowAreas(double index) {
-        host.setStatus("Image " + NumberText(index) + " — draw the first low area");
-        const SelectionRectangle first = Box2(host, {}, 1);
-        host.setStatus("Image " + NumberText(index) + " — draw the second low area");
-        // As for the lines, the mask left is the one of the kept second area.
-        Box2(
-            host,
-            [&](const SelectionRectangle& second) {
-                BuildLowAreaWeight(first, second, n, lowAreaWeight);
-                return CheckLowAreaWeight(lowAreaWeight);
-            },
-            2);
+        for (;;) {
+            host.setStatus("Image " + NumberText(index) + " — draw the first low area");
+            const SelectionRectangle first = Box2(host, {}, 1);
+            host.setStatus("Image " + NumberText(index) + " — draw the second low area");
+            try {
+                // As for the lines, the mask left is the one of the kept
+                // second area.
+                Box2(
+                    host,
+                    [&](const SelectionRectangle& second) {
+                        BuildLowAreaWeight(first, second, n, lowAreaWeight);
+                        return CheckLowAreaWeight(lowAreaWeight);
+                    },
+                    2);
+                return;
+            } catch (const SelectionTakenBack&) {
+                // The first area taken back: both are drawn again.
+            }
+        }
     }
 
     // The tilt stage: the plane over the reference lines, taken off. Returns
@@ -270,21 +278,29 @@ struct BatchRun::Pass {
     // The tower, twice: for the volume, then over the tower map for the heights.
     TowerMeasurements towerStage(const ImageInfo& info, double index, Extremes flatRange) {
         const std::string indexText = NumberText(index);
-        host.setStatus("Image " + indexText + " — draw the tower box");
-        const SelectionRectangle volumeBox =
-            Box(host, [this](const SelectionRectangle& r) { return CheckTowerBox(r, n); });
-        const CornerPair box = CornersOf(volumeBox);
-        host.setCaption("Calculating volume of tower");
-        const double volume = TowerVolume(flattened, planeMatrix, volumeBox, info.pixelSize);
-        if (host.showsDrawings())
-            PlotTowerMap(mapView(), flattened, box, n, flatRange.maximum, flatRange.maximum / 2.0);
+        for (;;) {
+            host.setStatus("Image " + indexText + " — draw the tower box");
+            const SelectionRectangle volumeBox =
+                Box(host, [this](const SelectionRectangle& r) { return CheckTowerBox(r, n); });
+            const CornerPair box = CornersOf(volumeBox);
+            host.setCaption("Calculating volume of tower");
+            const double volume = TowerVolume(flattened, planeMatrix, volumeBox, info.pixelSize);
+            if (host.showsDrawings())
+                PlotTowerMap(mapView(), flattened, box, n, flatRange.maximum,
+                             flatRange.maximum / 2.0);
 
-        host.setCaption("Calculating average height of tower");
-        host.setStatus("Image " + indexText + " — draw the tower box again");
-        const SelectionRectangle heightsBox = Box(
-            host, [this](const SelectionRectangle& r) { return CheckTowerAgain(r, n); },
-            Ask::TowerBoxAgain);
-        return {box, volume, TowerHeights(flattened, planeMatrix, lowAreaWeight, heightsBox)};
+            host.setCaption("Calculating average height of tower");
+            host.setStatus("Image " + indexText + " — draw the tower box again");
+            try {
+                const SelectionRectangle heightsBox = Box(
+                    host, [this](const SelectionRectangle& r) { return CheckTowerAgain(r, n); },
+                    Ask::TowerBoxAgain);
+                return {box, volume,
+                        TowerHeights(flattened, planeMatrix, lowAreaWeight, heightsBox)};
+            } catch (const SelectionTakenBack&) {
+                // The tower box taken back: its volume goes with it.
+            }
+        }
     }
 
     // Roughness and footprint, with the tower's values: the row's raw values.

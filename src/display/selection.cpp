@@ -128,6 +128,21 @@ SelectionRectangle RectangleFromSelection(const SelectionState& s) {
     return RectangleFromCorners(s.StartX, s.StartY, s.EndX, s.EndY);
 }
 
+std::optional<SelectionStep> SelectionBefore(SelectionStep awaited) {
+    switch (awaited.kind) {
+        case Ask::ReferenceLine:
+            if (awaited.number > 1) return SelectionStep{Ask::ReferenceLine, awaited.number - 1};
+            return std::nullopt;
+        case Ask::LowArea:
+            if (awaited.number == 2) return SelectionStep{Ask::LowArea, 1};
+            return std::nullopt;
+        case Ask::TowerBoxAgain:
+            return SelectionStep{Ask::TowerBox, 0};
+        default:
+            return std::nullopt;
+    }
+}
+
 std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const LinesCheck& check) {
     SelectionState& s = host.selection();
     std::array<float, 4> rows{};

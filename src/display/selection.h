@@ -57,6 +57,13 @@ SelectionRectangle RectangleFromSelection(const SelectionState& s);
 using RectangleCheck = std::function<std::optional<std::string>(const SelectionRectangle&)>;
 using LinesCheck = std::function<std::optional<std::string>(const std::array<float, 4>&)>;
 
+// The selection a take-back (SelectionTakenBack while `awaited` is waited
+// for) asks for again: the one before it in its stage, the line before a
+// reference line, the first low area before the second, the tower box before
+// its second drawing. Nothing for the first of a stage or the roughness:
+// their stage has no selection before them to draw again.
+std::optional<SelectionStep> SelectionBefore(SelectionStep awaited);
+
 // Horizontal-line mode: the four reference lines, each after its prompt (OK
 // or Cancel both lead on). Four lines that `check` refuses are asked again,
 // all four. A line taken back (SelectionTakenBack while waiting for the next)

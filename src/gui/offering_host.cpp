@@ -1,5 +1,7 @@
 #include "gui/offering_host.h"
 
+#include <algorithm>
+
 #include "display/selection.h"
 
 namespace tower {
@@ -35,7 +37,7 @@ void OfferingHost::beginRun(const RunParameters& parameters) {
 
 void OfferingHost::beginImage(double index) {
     offers_.startImage();
-    beforeLine_.clear();
+    before_.clear();
     ForwardingHost::beginImage(index);
 }
 
@@ -47,13 +49,15 @@ void OfferingHost::setStatus(std::string_view text) {
 Answer OfferingHost::ask(const Question& question) {
     if (PromptsForSelection(question.kind)) {
         asked_ = question.step;
-        if (question.kind == Ask::ReferenceLine)
-            beforeLine_[question.step.number] = w_.map.raster().savePixels();
+        remember(question.step);
         std::string shown = status_ + ": " + SelectionCountText(question.step);
         if (w_.offering() && offers_.offerFor(question.step))
             shown += " (Enter takes the previous image's, a drag draws a new one)";
-        if (question.kind == Ask::ReferenceLine && question.step.number > 1)
-            shown += "; Backspace takes back the line before";
+        if (const auto back = SelectionBefore(question.step)) {
+            shown += back->kind == Ask::ReferenceLine ? "; Backspace takes back the line before"
+                     : back->kind == Ask::LowArea     ? "; Backspace takes back the first low area"
+                                                      : "; Backspace takes back the tower box";
+        }
         ForwardingHost::setStatus(shown);
     }
     return ForwardingHost::ask(question);
@@ -108,10 +112,23 @@ bool OfferingHost::acceptOffer() {
     return true;
 }
 
+void OfferingHost::remember(SelectionStep step) {
+    for (auto& [kept, pixels] : before_) {
+        if (kept == step) {
+            pixels = w_.map.raster().savePixels();
+            return;
+        }
+    }
+    before_.emplace_back(step, w_.map.raster().savePixels());
+}
+
 bool OfferingHost::takeBack() {
-    if (!waiting_ || awaited_.kind != Ask::ReferenceLine || awaited_.number < 2) return false;
-    const auto before = beforeLine_.find(awaited_.number - 1);
-    if (before == beforeLine_.end()) return false;
+    if (!waiting_) return false;
+    const auto back = SelectionBefore(awaited_);
+    if (!back) return false;
+    const auto before = std::find_if(before_.begin(), before_.end(),
+                                     [&](const auto& kept) { return kept.first == *back; });
+    if (before == before_.end()) return false;
     withdrawOffer();
     w_.map.restorePixels(before->second);
     takenBack_ = true;

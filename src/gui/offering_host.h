@@ -20,8 +20,10 @@ namespace tower {
 //   the prompt's OK; Enter takes it (its gesture is played through the mouse
 //   handlers, so it is recorded and replayed as a drag), a press on the map
 //   draws a new one instead;
-// - Backspace while the second to fourth reference line is awaited takes
-//   back the line before, wipes it from the map and asks for it again.
+// - Backspace takes back the selection before the awaited one in its stage
+//   (the line before a reference line, the first low area, the tower box
+//   before its second drawing), restores the map as it was before it and
+//   asks for it again.
 // The status bar counts the selections ("reference line 2 of 4").
 // With offering switched off it only counts and takes back.
 class OfferingHost final : public ForwardingHost {
@@ -43,8 +45,8 @@ public:
     void mousePressed();
     // Enter: takes the offered selection; false when none is offered.
     bool acceptOffer();
-    // Backspace: takes back the line before the one awaited; false when there
-    // is none to take back.
+    // Backspace: takes back the selection before the one awaited; false when
+    // there is none to take back.
     bool takeBack();
     bool offerShown() const { return offer_.has_value(); }
 
@@ -59,17 +61,19 @@ public:
 private:
     void showOffer(const SelectionOffers::Gesture& gesture);
     void withdrawOffer();
+    void remember(SelectionStep step);
 
     Window w_;
     SelectionOffers offers_;
-    std::string status_;                       // what the run last said it waits for
-    std::optional<SelectionStep> asked_;       // the selection prompted for, until its first wait
-    SelectionStep awaited_;                    // the selection being waited for
+    std::string status_;                  // what the run last said it waits for
+    std::optional<SelectionStep> asked_;  // the selection prompted for, until its first wait
+    SelectionStep awaited_;               // the selection being waited for
     bool waiting_ = false;
     bool takenBack_ = false;
     std::optional<SelectionOffers::Gesture> offer_;  // drawn, not yet taken or replaced
     std::array<LineOverlay, 4> overlaysBefore_{};
-    std::map<int, std::vector<uint32_t>> beforeLine_;  // the map before each line of this image
+    // The map as each selection of this image was prompted for, to go back to.
+    std::vector<std::pair<SelectionStep, std::vector<uint32_t>>> before_;
     std::vector<QShortcut*> keys_;
 };
 

@@ -98,11 +98,7 @@ void Box(Script& script, MapWidget& map, std::string_view prompt, QPointF from, 
 // Image 0 of the showcase by hand after its four lines (in the bare bands
 // above and below the tower): low areas, the wide tower boxed with some
 // substrate and then on its top, the roughness area and its corner.
-void AfterTheLines(Script& script, MapWidget& map) {
-    Box(script, map, kLowAreaPrompt, {20, 20}, {80, 70});
-    Box(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
-    Box(script, map, kTowerPrompt, {30, 80}, {226, 176});
-    Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
+void Roughness(Script& script, MapWidget& map) {
     Box(script, map, kRoughnessPrompt, {30, 180}, {60, 200});
     script.onModal([](QWidget* modal) {
         auto* corner = dynamic_cast<RMSCornerReference*>(modal);
@@ -110,6 +106,14 @@ void AfterTheLines(Script& script, MapWidget& map) {
         corner->findChild<QRadioButton*>("TopLeft")->click();
         corner->findChild<QPushButton*>("Apply")->click();
     });
+}
+
+void AfterTheLines(Script& script, MapWidget& map) {
+    Box(script, map, kLowAreaPrompt, {20, 20}, {80, 70});
+    Box(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
+    Box(script, map, kTowerPrompt, {30, 80}, {226, 176});
+    Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
+    Roughness(script, map);
 }
 
 void FirstImage(Script& script, MapWidget& map) {
@@ -236,9 +240,12 @@ TEST(OfferedSelections, EnterTakesThePreviousImagesSelectionsAndTheReplayAgrees)
 }
 
 // Backspace while the third line is awaited wipes the second and asks for it
-// again; the kept lines are the ones placed last. Without the switch nothing
-// is offered, and the first line has nothing to take back.
-TEST(OfferedSelections, BackspaceTakesBackTheLineBefore) {
+// again, while the second low area is awaited the first, while the tower box
+// is awaited again the tower box (its picture of the tower goes with it); the
+// kept selections are the ones drawn last and the session replays to the
+// same row. Without the switch nothing is offered, and the first of a stage
+// has nothing to take back.
+TEST(OfferedSelections, BackspaceTakesBackTheSelectionBefore) {
     Marking m("take-back", 1);
     m.window->findChild<QAction*>("OfferPreviousSelections")->setChecked(false);
     MapWidget& map = m.map();
@@ -275,13 +282,42 @@ TEST(OfferedSelections, BackspaceTakesBackTheLineBefore) {
         .act([&map] {
             test::Click(map, {100, 236});
         });
-    AfterTheLines(script, map);
+    std::vector<uint32_t> beforeTower;
+    Box(script, map, kLowAreaPrompt, {20, 20}, {80, 70});
+    script.answer(Q(kLowAreaPrompt), QMessageBox::Ok).act([&m] {
+        EXPECT_TRUE(m.status().contains("Backspace takes back the first low area"));
+        m.backspace();
+    });
+    Box(script, map, kLowAreaPrompt, {24, 22}, {84, 72});
+    Box(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
+    script.answer(Q(kTowerPrompt), QMessageBox::Ok).act([&m, &beforeTower] {
+        EXPECT_FALSE(m.window->offering().takeBack());
+        beforeTower = m.map().raster().savePixels();
+    });
+    script.act([&map] {
+              Drag(map, {34, 84}, {222, 172});
+          })
+        .answer(Q(kConfirmPrompt), QMessageBox::Yes)
+        .answer(Q(kTowerPrompt), QMessageBox::Ok)
+        .act([&m, &beforeTower] {
+            EXPECT_NE(m.map().raster().savePixels(), beforeTower);  // the tower drawn
+            m.backspace();
+            EXPECT_EQ(m.map().raster().savePixels(), beforeTower);
+        });
+    Box(script, map, kTowerPrompt, {30, 80}, {226, 176});
+    Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
+    Roughness(script, map);
     m.window->findChild<QPushButton*>("StartFitting")->click();
     ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
     EXPECT_TRUE(script.done());
     ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
-    const Session session = ReadSession(SessionFileNameFor(m.results.string()));
-    EXPECT_EQ(session.runs.at(0).images.at(0).lines, (std::array<double, 4>{20, 75, 186, 236}));
+    const std::string sessionPath = SessionFileNameFor(m.results.string());
+    const SessionImage image = ReadSession(sessionPath).runs.at(0).images.at(0);
+    EXPECT_EQ(image.lines, (std::array<double, 4>{20, 75, 186, 236}));
+    ASSERT_TRUE(image.lowAreas && image.tower);
+    EXPECT_EQ((*image.lowAreas)[0], (SessionDrag{24, 22, 84, 72}));
+    EXPECT_EQ(*image.tower, (SessionDrag{30, 80, 226, 176}));
+    EXPECT_EQ(m.rows(), Replayed(sessionPath, m.dir / "replayed.dat"));
 }
 
 }  // namespace
