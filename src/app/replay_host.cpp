@@ -223,15 +223,16 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
         if (auto refusal = CheckRunSettings(run.settings.text).refusal)
             return {{RunEnd::Refused, *refusal}, resultsFile};
     }
+    // One replay or window run per results file: held to the end from the
+    // header's replacement on. Declared first, so that it outlasts the
+    // header's writer, which takes it.
+    ResultsLock lock;
     // So is everything else that can be known before the runs: a replay that
     // cannot run leaves the file byte for byte. The new header is written and
     // synced meanwhile, and replaces the file once every check passed, while
     // the first image is levelled; the first row waits for it.
     ResultsHeaderAhead header(resultsFile);
     ImageReadAhead firstImage = CheckReplayBeforeWriting(session, sessionPath, resultsFile);
-    // One replay or window run per results file: held to the end from the
-    // header's replacement on.
-    ResultsLock lock;
     header.install(lock);
 
     const bool several = session.runs.size() > 1;
