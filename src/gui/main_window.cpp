@@ -611,6 +611,7 @@ bool ImageFlattening::continueResultsFile(const QString& path) {
     }
     outputFile_->setText(path);
     state_.ResultsFileName = path.toStdString();
+    results_->setResultsFile(path);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "gui/conversion_window.h"
+#include "gui/results_panel.h"
 #include "gui_test_support.h"
 #include "io/results_file.h"
 
@@ -284,6 +285,8 @@ TEST(MainWindow, ContinuingAResultsFileKeepsItsRows) {
     EXPECT_EQ(ReadFile(results), rows);
     EXPECT_EQ(window.state().ResultsFileName, results.string());
     EXPECT_EQ(Child<QLineEdit>(window, "OutPutFile")->text().toStdString(), results.string());
+    // The results panel follows the file it continues.
+    EXPECT_EQ(window.resultsPanel().resultsFile().toStdString(), results.string());
 }
 
 }  // namespace
