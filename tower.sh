@@ -96,10 +96,12 @@ case "$cmd" in
         ;;
     run)
         build
-        # With a display: the window on the sample series, ready for "Start
-        # Fitting". Without one: the bundled session replayed headless.
+        # With a display: the window on the showcase series, ready for "Start
+        # Fitting". Without one: the bundled session replayed headless on the
+        # classic series in BUILD_DIR/sample. Each series has a folder and a
+        # results file of its own, so neither overwrites or mixes with the other.
         if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$BUILD_DIR/src/gui/tower-analysis" ]; then
-            sample="$BUILD_DIR/sample"
+            sample="$BUILD_DIR/showcase"
             "$BUILD_DIR/tools/tower-sample-series" "$sample/series" --profile showcase >/dev/null
             exec "$BUILD_DIR/src/gui/tower-analysis" "$sample/series/img000.dat" \
                 --results "$sample/results.dat" "$@"
