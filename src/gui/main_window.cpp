@@ -593,10 +593,8 @@ bool ImageFlattening::chooseResultsFile(const QString& path) {
         showError(QStringLiteral("Save As"), QString::fromUtf8(e.what()));
         return false;
     }
-    outputFile_->setText(path);
-    state_.ResultsFileName = path.toStdString();
+    takeResultsFile(path);
     recorder_->startNewRecord();  // the file starts again, and so does its record
-    results_->setResultsFile(path);
     remembered_.resultsFolder = QFileInfo(path).absolutePath();
     rememberChoices();
     return true;
@@ -609,10 +607,14 @@ bool ImageFlattening::continueResultsFile(const QString& path) {
         showError(QStringLiteral("Results file"), QString::fromUtf8(e.what()));
         return false;
     }
+    takeResultsFile(path);
+    return true;
+}
+
+void ImageFlattening::takeResultsFile(const QString& path) {
     outputFile_->setText(path);
     state_.ResultsFileName = path.toStdString();
     results_->setResultsFile(path);
-    return true;
 }
 
 void ImageFlattening::startFitting() {

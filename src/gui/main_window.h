@@ -96,6 +96,8 @@ private:
     // False when files of the range are missing and the user does not start.
     bool confirmMissingFiles();
     void showError(const QString& title, const QString& message);
+    // Makes `path` the run's results file: its box, the state and the panel.
+    void takeResultsFile(const QString& path);
 
     std::unique_ptr<FileDialogs> dialogs_;
     MainWindowState state_;
