@@ -1,13 +1,10 @@
 #include "io/results_table.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "core/error.h"
-#include "io/atomic_file.h"
+#include "io/file_checks.h"
 
 namespace tower {
 
@@ -71,8 +68,7 @@ TrendSegments TrendOf(const ResultsTable& table, std::size_t column) {
     return segments;
 }
 
-ResultsTable ParseResultsTable(std::string_view text, std::string_view source,
-                               OpenLastLine open) {
+ResultsTable ParseResultsTable(std::string_view text, std::string_view source, OpenLastLine open) {
     if (open == OpenLastLine::HoldBack) text = text.substr(0, text.rfind('\n') + 1);
     ResultsTable table;
     bool header = true;
@@ -99,12 +95,11 @@ ResultsTable ParseResultsTable(std::string_view text, std::string_view source,
 }
 
 ResultsTable ReadResultsTable(const std::string& path, OpenLastLine open) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) ThrowFileError("Cannot read", path, errno);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) ThrowFileError("Cannot read", path, errno);
-    return ParseResultsTable(text.str(), path, open);
+    // Through the checked reader: a FIFO by that name would otherwise block
+    // the window that follows the file.
+    std::string text;
+    ReadWholeFile(path, kMaxResultsTableSize, text);
+    return ParseResultsTable(text, path, open);
 }
 
 }  // namespace tower

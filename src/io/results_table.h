@@ -40,15 +40,19 @@ enum class OpenLastLine { Whole, HoldBack };
 
 // Parses the text of a results file: a header line of comma-separated names,
 // then one line of comma-separated cells per row (CR LF or LF, the last line
-// end optional unless `open` holds it back). Blank lines are passed over. Every row has as many cells as
-// the header has names (an empty value still has its commas); a row with a
-// different count is an Error naming `source` and the line, since it is not
-// a row this program wrote. An empty text gives an empty table.
+// end optional unless `open` holds it back). Blank lines are passed over. Every row has as many
+// cells as the header has names (an empty value still has its commas); a row with a different count
+// is an Error naming `source` and the line, since it is not a row this program wrote. An empty text
+// gives an empty table.
 ResultsTable ParseResultsTable(std::string_view text, std::string_view source,
                                OpenLastLine open = OpenLastLine::Whole);
 
+// Largest results file read back (a million rows is about 300 MB).
+inline constexpr std::size_t kMaxResultsTableSize = std::size_t{1} << 30;
+
 // Reads and parses the results file `path`; Error naming the file when it
-// cannot be read.
+// cannot be read, is not a regular file or is larger than
+// kMaxResultsTableSize.
 ResultsTable ReadResultsTable(const std::string& path, OpenLastLine open = OpenLastLine::Whole);
 
 }  // namespace tower

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/error.h"
 #include "io/results_file.h"
@@ -10,10 +11,10 @@
 namespace tower {
 namespace {
 
-using testing::TempFolder;
-using testing::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::TempFolder;
+using testing::WriteFile;
 
 // The file as the run writes it reads back with every column named, empty
 // columns empty, and numbers in every written form (negative, exponent,
@@ -85,6 +86,9 @@ TEST(ResultsTable, ARowOfAnotherWidthIsNamedByItsLine) {
     }
     TempFolder dir;
     EXPECT_THROW(ReadResultsTable(dir.file("missing.dat")), Error);
+    // A FIFO by that name is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(dir.file("fifo.dat").c_str(), 0600), 0);
+    EXPECT_THROW(ReadResultsTable(dir.file("fifo.dat")), Error);
 }
 
 // A file read while a run appends to it: the row caught half-written waits
@@ -94,9 +98,9 @@ TEST(ResultsTable, AnOpenLastLineCanBeHeldBack) {
         const char* text;
         std::size_t columns, rows;
     };
-    for (const Case& c : {Case{"A,B\r\n1,2\r\n3,4", 2, 1}, Case{"A,B\r\n1,2\r\n3", 2, 1},
-                          Case{"A,B\r\n1,2\r", 2, 0}, Case{"A,B\r\n1,2\r\n", 2, 1},
-                          Case{"A,", 0, 0}}) {
+    for (const Case& c :
+         {Case{"A,B\r\n1,2\r\n3,4", 2, 1}, Case{"A,B\r\n1,2\r\n3", 2, 1},
+          Case{"A,B\r\n1,2\r", 2, 0}, Case{"A,B\r\n1,2\r\n", 2, 1}, Case{"A,", 0, 0}}) {
         const ResultsTable table = ParseResultsTable(c.text, "r.dat", OpenLastLine::HoldBack);
         EXPECT_EQ(table.columns.size(), c.columns) << c.text;
         EXPECT_EQ(table.rows.size(), c.rows) << c.text;
@@ -107,10 +111,9 @@ TEST(ResultsTable, AnOpenLastLineCanBeHeldBack) {
 // A missing value breaks the line; a row without an index is left out and
 // does not break it; without an index column the rows count from 1.
 TEST(ResultsTable, TrendSplitsAtMissingValues) {
-    const ResultsTable table = ParseResultsTable(
-        "FileNumber,V\n0, 0\n1, 5\n2,\n3, 7\n,99\n4, 8\n5, x\n", "t.dat");
-    EXPECT_EQ(TrendOf(table, 1),
-              (TrendSegments{{{0, 0}, {1, 5}}, {{3, 7}, {4, 8}}}));
+    const ResultsTable table =
+        ParseResultsTable("FileNumber,V\n0, 0\n1, 5\n2,\n3, 7\n,99\n4, 8\n5, x\n", "t.dat");
+    EXPECT_EQ(TrendOf(table, 1), (TrendSegments{{{0, 0}, {1, 5}}, {{3, 7}, {4, 8}}}));
 
     const ResultsTable unindexed = ParseResultsTable("V\n2\n\n4\n", "t.dat");
     EXPECT_EQ(TrendOf(unindexed, 0), (TrendSegments{{{1, 2}, {2, 4}}}));
