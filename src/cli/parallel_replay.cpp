@@ -1,13 +1,16 @@
 #include "cli/parallel_replay.h"
 
-#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A child's report fits one pipe write, which never blocks on an empty pipe.
+// A report's text is cut to this; it travels as one message.
 constexpr std::size_t kReportLimit = 4000;
 
 struct Job {
@@ -72,68 +75,104 @@ long CountRows(const std::string& resultsFile) {
     return std::max(lines - 1, 0L);
 }
 
-// The replay of one session inside its child process. Returns whether it
-// completed and, in `report`, the rows written or what failed.
-bool ReplayInChild(const Job& job, std::string& report) {
-    try {
-        const ReplayResult result = ReplaySession(*job.session, job.sessionPath, std::nullopt);
-        if (result.outcome.end != RunEnd::Completed) {
-            report = result.outcome.message;
-            return false;
+// A worker process replays the sessions it is handed one after another. Its
+// heap, touched once, serves every later session (fresh pages are what a short
+// replay pays most for), and a crash still ends only the session it was on.
+// Orders (a job's index) and reports travel as messages over one socket pair.
+struct Worker {
+    pid_t pid = -1;
+    int socket = -1;                 // the parent's end
+    std::optional<std::size_t> job;  // the session it is replaying
+};
+
+// A report: whether the session completed, then its text.
+std::string Report(bool completed, const std::string& text) {
+    return (completed ? "1" : "0") + text.substr(0, kReportLimit);
+}
+
+[[noreturn]] void Work(const std::vector<Job>& jobs, const SessionReplay& replay, int socket) {
+    UseLargePagesForTheHeap();
+    std::uint32_t index = 0;
+    for (;;) {
+        const ssize_t got = ::recv(socket, &index, sizeof index, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != sizeof index || index >= jobs.size()) ::_exit(0);  // no more orders
+        const Job& job = jobs[index];
+        std::string text;
+        bool completed = false;
+        try {
+            completed = replay(*job.session, job.sessionPath, text);
+        } catch (const std::exception& e) {
+            text = e.what();
         }
-        report = std::to_string(CountRows(result.resultsFile)) + " rows written to " +
-                 result.resultsFile;
-        return true;
-    } catch (const std::exception& e) {
-        report = e.what();
-        return false;
+        const std::string report = Report(completed, text);
+        if (::send(socket, report.data(), report.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(report.size())) {
+            ::_exit(1);
+        }
     }
 }
 
-struct Running {
-    std::size_t job;
-    int pipe;
-};
-
-// Starts the child that replays `job`; returns its process id, or -1 with
-// `problem` set.
-pid_t Start(const Job& job, int& readEnd, std::string& problem) {
+// Starts a worker; returns false with `problem` set when it cannot.
+bool StartWorker(const std::vector<Job>& jobs, const SessionReplay& replay,
+                 const std::vector<Worker>& others, Worker& worker, std::string& problem) {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         problem = std::string("cannot start its replay: ") + std::strerror(errno);
-        return -1;
+        return false;
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        UseLargePagesForTheHeap();
+        // Only the parent may hold the other workers' ends, or a worker would
+        // not see its orders end.
         ::close(ends[0]);
-        std::string report;
-        const bool completed = ReplayInChild(job, report);
-        report.resize(std::min(report.size(), kReportLimit));
-        const ssize_t written = ::write(ends[1], report.data(), report.size());
-        ::_exit(completed && written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+        for (const Worker& other : others) ::close(other.socket);
+        Work(jobs, replay, ends[1]);
     }
     ::close(ends[1]);
     if (pid < 0) {
         problem = std::string("cannot start its replay: ") + std::strerror(errno);
         ::close(ends[0]);
-        return -1;
+        return false;
     }
-    readEnd = ends[0];
-    return pid;
+    worker = {pid, ends[0], std::nullopt};
+    return true;
 }
 
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            text.append(buffer, static_cast<std::size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-            return text;
-        }
+// Hands `job` to an idle worker; false when the worker has gone.
+bool Order(Worker& worker, std::size_t job) {
+    const auto index = static_cast<std::uint32_t>(job);
+    ssize_t sent;
+    do {
+        sent = ::send(worker.socket, &index, sizeof index, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent != sizeof index) return false;
+    worker.job = job;
+    return true;
+}
+
+// Receives a report, or nothing when the worker has ended.
+std::optional<std::string> ReceiveReport(const Worker& worker) {
+    std::string report(kReportLimit + 1, '\0');
+    ssize_t got;
+    do {
+        got = ::recv(worker.socket, report.data(), report.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return std::nullopt;
+    report.resize(static_cast<std::size_t>(got));
+    return report;
+}
+
+// Waits for a worker that has ended; says how, when it was not a clean exit.
+std::string Reap(const Worker& worker) {
+    ::close(worker.socket);
+    int status = 0;
+    while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (WIFSIGNALED(status)) {
+        return "its replay ended abnormally (" + std::string(strsignal(WTERMSIG(status))) + ")";
+    }
+    return "its replay ended without a report";
 }
 
 }  // namespace
@@ -144,8 +183,20 @@ int AvailableProcessors() {
     return std::max(static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)), 1);
 }
 
+bool ReplayAndCountRows(const Session& session, const std::string& sessionPath,
+                        std::string& report) {
+    const ReplayResult result = ReplaySession(session, sessionPath, std::nullopt);
+    if (result.outcome.end != RunEnd::Completed) {
+        report = result.outcome.message;
+        return false;
+    }
+    report = std::to_string(CountRows(result.resultsFile)) + " rows written to " +
+             result.resultsFile;
+    return true;
+}
+
 int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs, std::ostream& out,
-                             std::ostream& err) {
+                             std::ostream& err, const SessionReplay& replay) {
     const std::vector<Job> prepared = PrepareJobs(sessions);
     bool anyFailed = false;
     auto failed = [&](const Job& job, const std::string& why) {
@@ -156,48 +207,71 @@ int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs,
     out.flush();
     err.flush();
 
-    std::map<pid_t, Running> running;
-    std::size_t next = 0;
-    while (next < prepared.size() || !running.empty()) {
-        while (running.size() < static_cast<std::size_t>(std::max(jobs, 1)) &&
-               next < prepared.size()) {
-            const std::size_t index = next++;
-            const Job& job = prepared[index];
-            if (!job.refusal.empty()) {
-                failed(job, job.refusal);
+    std::vector<Worker> workers;
+    std::deque<std::size_t> waiting;
+    for (std::size_t i = 0; i < prepared.size(); ++i) {
+        if (prepared[i].refusal.empty()) {
+            waiting.push_back(i);
+        } else {
+            failed(prepared[i], prepared[i].refusal);
+        }
+    }
+    const std::size_t most = static_cast<std::size_t>(std::max(jobs, 1));
+    while (!waiting.empty() || !workers.empty()) {
+        // Every idle worker gets a session; workers are started while sessions
+        // wait and fewer than `most` run. A worker that has gone is replaced.
+        for (std::size_t w = 0; w < workers.size() && !waiting.empty();) {
+            if (workers[w].job) {
+                ++w;
+            } else if (Order(workers[w], waiting.front())) {
+                waiting.pop_front();
+                ++w;
+            } else {
+                Reap(workers[w]);
+                workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(w));
+            }
+        }
+        while (workers.size() < most && !waiting.empty()) {
+            Worker worker;
+            std::string problem;
+            if (!StartWorker(prepared, replay, workers, worker, problem)) {
+                failed(prepared[waiting.front()], problem);
+                waiting.pop_front();
                 continue;
             }
-            int pipe = -1;
-            std::string problem;
-            const pid_t pid = Start(job, pipe, problem);
-            if (pid < 0) {
-                failed(job, problem);
+            workers.push_back(worker);
+            if (Order(workers.back(), waiting.front())) waiting.pop_front();
+        }
+        // Idle workers with nothing left to do are let go.
+        for (std::size_t w = 0; w < workers.size();) {
+            if (!workers[w].job && waiting.empty()) {
+                Reap(workers[w]);
+                workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(w));
             } else {
-                running[pid] = {index, pipe};
+                ++w;
             }
         }
-        if (running.empty()) continue;
+        if (workers.empty()) continue;
 
-        int status = 0;
-        const pid_t pid = ::waitpid(-1, &status, 0);
-        if (pid < 0 && errno == ECHILD) {  // cannot happen while children run
-            for (const auto& [lost, r] : running) failed(prepared[r.job], "its replay was lost");
-            running.clear();
-            continue;
-        }
-        const auto it = running.find(pid);
-        if (it == running.end()) continue;  // interrupted
-        const Job& job = prepared[it->second.job];
-        const std::string report = ReadAll(it->second.pipe);
-        ::close(it->second.pipe);
-        running.erase(it);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            out << job.sessionPath << ": " << report << std::endl;
-        } else if (WIFSIGNALED(status)) {
-            failed(job, "its replay ended abnormally (" + std::string(strsignal(WTERMSIG(status))) +
-                            ")");
-        } else {
-            failed(job, report.empty() ? "its replay ended without a report" : report);
+        std::vector<pollfd> ready;
+        for (const Worker& worker : workers) ready.push_back({worker.socket, POLLIN, 0});
+        if (::poll(ready.data(), ready.size(), -1) < 0) continue;  // interrupted
+        for (std::size_t w = ready.size(); w-- > 0;) {
+            if (ready[w].revents == 0) continue;
+            Worker& worker = workers[w];
+            const std::optional<std::size_t> job = worker.job;
+            worker.job.reset();
+            const std::optional<std::string> report = ReceiveReport(worker);
+            if (!report) {
+                const std::string how = Reap(worker);
+                if (job) failed(prepared[*job], how);
+                workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(w));
+            } else if (job && report->starts_with('1')) {
+                out << prepared[*job].sessionPath << ": " << report->substr(1) << std::endl;
+            } else if (job) {
+                failed(prepared[*job], report->size() > 1 ? report->substr(1)
+                                                          : "its replay ended without a report");
+            }
         }
     }
     return anyFailed ? 1 : 0;

@@ -1,19 +1,32 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "io/session_file.h"
+
 namespace tower {
 
-// Replays each session in a process of its own, at most `jobs` at a time, so
-// that one session's failure (or crash) cannot touch another's run. Each
-// session ends with one line as soon as it has ended: on `out`
-// "SESSION: N rows written to RESULTS", on `err` "tower-batch: SESSION: what
+// Replays one session inside a worker: true when it completed, with `report`
+// saying what it did ("N rows written to RESULTS") or what failed.
+using SessionReplay =
+    std::function<bool(const Session& session, const std::string& sessionPath, std::string& report)>;
+
+// The replay tower-batch does: the session's run, then its rows counted.
+bool ReplayAndCountRows(const Session& session, const std::string& sessionPath,
+                        std::string& report);
+
+// Replays the sessions in at most `jobs` worker processes at a time, so that
+// one session's failure (or crash) cannot touch another's run; a worker takes
+// one session after another. Each session ends with one line as soon as it
+// has ended: on `out` "SESSION: REPORT", on `err` "tower-batch: SESSION: what
 // failed". Sessions that name the same results file are all refused before
 // any session starts. Returns 0 when every session completed, 1 otherwise.
 int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs,
-                             std::ostream& out, std::ostream& err);
+                             std::ostream& out, std::ostream& err,
+                             const SessionReplay& replay = ReplayAndCountRows);
 
 // How many processors this process may run on (its affinity mask, which a
 // cluster's scheduler narrows to the cores it granted).

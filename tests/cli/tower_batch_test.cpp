@@ -95,20 +95,28 @@ TEST_F(TowerBatch, SessionsSideBySideGiveTheRowsOfOneByOneAndOneLineEach) {
     WriteSession(work_ / "gone.json", "nowhere/img000.dat", "gone.dat");
     WriteSession(work_ / "b.json", "series/img000.dat", "b.dat");
 
-    EXPECT_EQ(run("-j 2 " + (work_ / "a.json").string() + " " + (work_ / "gone.json").string() +
-                  " " + (work_ / "b.json").string()),
-              1);
-    EXPECT_EQ(ReadFile(work_ / "a.dat"), alone);
-    EXPECT_EQ(ReadFile(work_ / "b.dat"), alone);
-    const std::string lines = out();
-    EXPECT_EQ(Lines(lines), 2) << lines;
-    EXPECT_NE(lines.find((work_ / "a.json").string() + ": 3 rows written to " +
-                         (work_ / "a.dat").string() + "\n"),
-              std::string::npos)
-        << lines;
-    EXPECT_EQ(Lines(err()), 1) << err();
-    EXPECT_TRUE(err().starts_with("tower-batch: " + (work_ / "gone.json").string() + ": Image 0: "))
-        << err();
+    // With one worker, b is replayed by the process that replayed a and then
+    // failed on gone: nothing of either may reach its rows.
+    for (const std::string jobs : {"1", "2"}) {
+        SCOPED_TRACE("-j " + jobs);
+        fs::remove(work_ / "a.dat");
+        fs::remove(work_ / "b.dat");
+        EXPECT_EQ(run("-j " + jobs + " " + (work_ / "a.json").string() + " " +
+                      (work_ / "gone.json").string() + " " + (work_ / "b.json").string()),
+                  1);
+        EXPECT_EQ(ReadFile(work_ / "a.dat"), alone);
+        EXPECT_EQ(ReadFile(work_ / "b.dat"), alone);
+        const std::string lines = out();
+        EXPECT_EQ(Lines(lines), 2) << lines;
+        EXPECT_NE(lines.find((work_ / "a.json").string() + ": 3 rows written to " +
+                             (work_ / "a.dat").string() + "\n"),
+                  std::string::npos)
+            << lines;
+        EXPECT_EQ(Lines(err()), 1) << err();
+        EXPECT_TRUE(
+            err().starts_with("tower-batch: " + (work_ / "gone.json").string() + ": Image 0: "))
+            << err();
+    }
 }
 
 TEST_F(TowerBatch, SessionsNamingTheSameResultsFileAreRefusedBeforeEitherStarts) {
