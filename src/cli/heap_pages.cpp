@@ -20,10 +20,20 @@ void UseLargePagesForTheHeap() {
     mallopt(M_TOP_PAD, kReserve);
     void* first = std::malloc(kReserve);
     if (!first) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(first) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto start = reinterpret_cast<std::uintptr_t>(first);
+    const auto begin = (start + kLargePage - 1) & ~(kLargePage - 1);
     const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
     std::free(first);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end <= begin) return;
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // The heap's free part starts where `first` did, most likely inside a
+    // large page that is not all heap. A block kept for good fills it up to
+    // the advised range, so that the grids allocated next lie in large pages.
+    constexpr std::uintptr_t kChunkHeader = 2 * sizeof(std::size_t);
+    if (begin - start > 2 * kChunkHeader) {
+        void* filler = std::malloc(begin - start - kChunkHeader);
+        if (filler != first) std::free(filler);  // not where it was meant to go
+    }
 #endif
 }
 
