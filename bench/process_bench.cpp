@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -91,21 +92,35 @@ private:
     }
 };
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2 == 1) return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
 const Archive& TheArchive() {
     static const Archive archive;
     return archive;
 }
 
 // Runs `ours` and `theirs` alternately and reports their mean wall-clock
-// times, the ratio of the sums, and the same ratio of processor time (which a
-// busy machine disturbs less).
+// times and the ratio ours / theirs: "ratio" of the total times,
+// "median_pair_ratio" the median of the ratios of the pairs run one after the
+// other (a pair that a burst of load from elsewhere hit does not move it),
+// "cpu_ratio" that of processor time (which a busy machine disturbs less).
 template <typename Ours, typename Theirs>
 void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
     Took sumOurs, sumTheirs;
+    std::vector<double> pairRatios;
     try {
         for (auto _ : state) {
-            sumOurs += ours();
-            sumTheirs += theirs();
+            const Took o = ours();
+            const Took t = theirs();
+            sumOurs += o;
+            sumTheirs += t;
+            pairRatios.push_back(o.wall / t.wall);
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -115,6 +130,7 @@ void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
     state.counters["ours_ms"] = 1e3 * sumOurs.wall / n;
     state.counters["theirs_ms"] = 1e3 * sumTheirs.wall / n;
     state.counters["ratio"] = sumOurs.wall / sumTheirs.wall;
+    state.counters["median_pair_ratio"] = Median(pairRatios);
     state.counters["cpu_ratio"] = sumOurs.cpu / sumTheirs.cpu;
 }
 
