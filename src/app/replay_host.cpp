@@ -234,6 +234,9 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
     ResultsHeaderAhead header(resultsFile);
     ImageReadAhead firstImage = CheckReplayBeforeWriting(session, sessionPath, resultsFile);
     header.install(lock);
+    // Rows begun; each is appended or fails its run, so in a replay that
+    // completes they are the rows written.
+    long rows = 0;
 
     const bool several = session.runs.size() > 1;
     for (std::size_t i = 0; i < session.runs.size(); ++i) {
@@ -252,7 +255,10 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
                                      : blank.emplace(run.canvas[0], run.canvas[1]);
         ReplayHost host(run, state, map, drawing.draw);
         host.onImageDrawn = drawing.onImageDrawn;
-        host.resultsReady = [&header] { header.ready(); };
+        host.resultsReady = [&] {
+            header.ready();
+            ++rows;
+        };
         RunOutcome outcome = BatchRun(host, state, ResultsLocking::HeldByCaller, &firstImage).run();
         bool asRecorded = outcome.end == RunEnd::Completed ||
                           (outcome.end == RunEnd::Stopped && host.recordEnded());
@@ -275,7 +281,7 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
         return {std::move(outcome), resultsFile};
     }
     header.ready();
-    return {{RunEnd::Completed, {}}, resultsFile};
+    return {{RunEnd::Completed, {}}, resultsFile, rows};
 }
 
 }  // namespace tower

@@ -119,6 +119,7 @@ struct ReplayDrawing {
 struct ReplayResult {
     RunOutcome outcome;
     std::string resultsFile;  // where the rows went
+    long rows = 0;            // rows appended to it, counted when the replay completed
 };
 
 // The results file a replay writes: `results` when given, else the session's,

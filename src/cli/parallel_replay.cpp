@@ -12,9 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <optional>
 
@@ -66,13 +64,6 @@ std::vector<Job> PrepareJobs(const std::vector<std::string>& sessions) {
         }
     }
     return jobs;
-}
-
-// Rows below the header of a results file.
-long CountRows(const std::string& resultsFile) {
-    std::ifstream in(resultsFile, std::ios::binary);
-    const long lines = std::count(std::istreambuf_iterator<char>(in), {}, '\n');
-    return std::max(lines - 1, 0L);
 }
 
 // A worker process replays the sessions it is handed one after another. Its
@@ -190,8 +181,7 @@ bool ReplayAndCountRows(const Session& session, const std::string& sessionPath,
         report = result.outcome.message;
         return false;
     }
-    report = std::to_string(CountRows(result.resultsFile)) + " rows written to " +
-             result.resultsFile;
+    report = std::to_string(result.rows) + " rows written to " + result.resultsFile;
     return true;
 }
 

@@ -14,7 +14,7 @@ namespace tower {
 using SessionReplay =
     std::function<bool(const Session& session, const std::string& sessionPath, std::string& report)>;
 
-// The replay tower-batch does: the session's run, then its rows counted.
+// The replay tower-batch does: the session's runs, reported with the rows they wrote.
 bool ReplayAndCountRows(const Session& session, const std::string& sessionPath,
                         std::string& report);
 

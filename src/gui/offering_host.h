@@ -4,7 +4,6 @@
 #include <QShortcut>
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
