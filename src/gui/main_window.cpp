@@ -219,6 +219,7 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     buildMenu();
     readout_ = new PointerReadout;
     statusBar()->addPermanentWidget(readout_);
+    readout_->pointAt(std::nullopt);
     inputImage_->setPointerHandler([this](std::optional<QPointF> p) { readout_->pointAt(p); });
     SetMainWindowTooltips(*this);
     startFitting_->setShortcut(QKeySequence(Qt::Key_F5));
@@ -228,7 +229,8 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     recorder_ = std::make_unique<RecordingHost>(*host_, state_);
     offering_ = std::make_unique<OfferingHost>(
         *recorder_, OfferingHost::Window{
-                    *inputImage_, *this, [this] { return offerPrevious_->isChecked(); },
+                    *inputImage_, {contrastMax_, contrastMin_}, *this,
+                    [this] { return offerPrevious_->isChecked(); },
                     [this](MapWidget::Mouse kind, QPointF p) { mouseOnMap(static_cast<int>(kind), p); },
                     [this] {
                         if (waitLoop_) waitLoop_->quit();

@@ -113,13 +113,14 @@ bool OfferingHost::acceptOffer() {
 }
 
 void OfferingHost::remember(SelectionStep step) {
-    for (auto& [kept, pixels] : before_) {
-        if (kept == step) {
-            pixels = w_.map.raster().savePixels();
-            return;
-        }
+    MapBefore now{step, w_.map.raster().savePixels(), {w_.scale[0]->text(), w_.scale[1]->text()}};
+    const auto kept = std::find_if(before_.begin(), before_.end(),
+                                   [&](const MapBefore& b) { return b.step == step; });
+    if (kept != before_.end()) {
+        *kept = std::move(now);
+    } else {
+        before_.push_back(std::move(now));
     }
-    before_.emplace_back(step, w_.map.raster().savePixels());
 }
 
 bool OfferingHost::takeBack() {
@@ -127,10 +128,11 @@ bool OfferingHost::takeBack() {
     const auto back = SelectionBefore(awaited_);
     if (!back) return false;
     const auto before = std::find_if(before_.begin(), before_.end(),
-                                     [&](const auto& kept) { return kept.first == *back; });
+                                     [&](const MapBefore& b) { return b.step == *back; });
     if (before == before_.end()) return false;
     withdrawOffer();
-    w_.map.restorePixels(before->second);
+    w_.map.restorePixels(before->pixels);
+    for (std::size_t i = 0; i < w_.scale.size(); ++i) w_.scale[i]->setText(before->scale[i]);
     takenBack_ = true;
     // Ends the wait as a release would; waitForMouseRelease() turns it into
     // the take-back.

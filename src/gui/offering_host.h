@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointF>
 #include <QShortcut>
 #include <array>
@@ -29,6 +30,7 @@ class OfferingHost final : public ForwardingHost {
 public:
     struct Window {
         MapWidget& map;
+        std::array<QLabel*, 2> scale;    // the map's top and bottom values, restored with it
         QWidget& keys;                   // where Enter and Backspace are taken
         std::function<bool()> offering;  // the View switch
         // Sends a mouse event to the map's handlers, as a drag would.
@@ -60,6 +62,12 @@ public:
 private:
     void showOffer(const SelectionOffers::Gesture& gesture);
     void withdrawOffer();
+    // The map as a selection was prompted for: its pixels and its scale.
+    struct MapBefore {
+        SelectionStep step;
+        std::vector<uint32_t> pixels;
+        std::array<QString, 2> scale;
+    };
     void remember(SelectionStep step);
 
     Window w_;
@@ -72,7 +80,7 @@ private:
     std::optional<SelectionOffers::Gesture> offer_;  // drawn, not yet taken or replaced
     std::array<LineOverlay, 4> overlaysBefore_{};
     // The map as each selection of this image was prompted for, to go back to.
-    std::vector<std::pair<SelectionStep, std::vector<uint32_t>>> before_;
+    std::vector<MapBefore> before_;
     std::vector<QShortcut*> keys_;
 };
 

@@ -50,6 +50,8 @@ QString PointerReadout::textAt(QPointF p) const {
 
 void PointerReadout::pointAt(std::optional<QPointF> canvasPoint) {
     setText(canvasPoint ? textAt(*canvasPoint) : QString());
+    // Off the map it gives its room back to the run's prompt in the bar.
+    setVisible(canvasPoint.has_value());
 }
 
 }  // namespace tower

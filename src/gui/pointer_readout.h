@@ -11,7 +11,8 @@ namespace tower {
 // "x 120 px = 4.6875 µm   y 37 px = 1.4453 µm   height 152.31 Å": the grid
 // point under the pointer on the map, its place on the scan and the value
 // the map shows there, in a status-bar label of fixed width so that the bar
-// does not move as the numbers change.
+// does not move as the numbers change. Shown only while the pointer is on
+// the map, so that a long prompt in the bar is read whole otherwise.
 class PointerReadout final : public QLabel {
 public:
     explicit PointerReadout(QWidget* parent = nullptr);
@@ -23,7 +24,7 @@ public:
     void clearGrid(double pixelSize = 0);
 
     // The pointer is at `canvasPoint` (canvas units are grid indices), or
-    // off the map.
+    // off the map (the label hides).
     void pointAt(std::optional<QPointF> canvasPoint);
 
     // The text for a point, as shown.

@@ -306,8 +306,10 @@ TEST(PointerReadout, NamesThePointUnderThePointer) {
     EXPECT_EQ(readout.textAt({3.6, 0}), "x 4 px = 1 µm   y 0 px = 0 µm");
     readout.pointAt(QPointF(0, 0));
     EXPECT_EQ(readout.text(), "x 0 px = 0 µm   y 0 px = 0 µm   height 0.5 Å");
+    EXPECT_FALSE(readout.isHidden());
     readout.pointAt(std::nullopt);
     EXPECT_EQ(readout.text(), "");
+    EXPECT_TRUE(readout.isHidden());  // its room goes back to the prompt
     readout.clearGrid();  // a weight mask on the map, no scan size yet
     EXPECT_EQ(readout.textAt({1, 1}), "x 1 px   y 1 px");
 }

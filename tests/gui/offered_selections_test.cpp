@@ -241,9 +241,9 @@ TEST(OfferedSelections, EnterTakesThePreviousImagesSelectionsAndTheReplayAgrees)
 
 // Backspace while the third line is awaited wipes the second and asks for it
 // again, while the second low area is awaited the first, while the tower box
-// is awaited again the tower box (its picture of the tower goes with it); the
-// kept selections are the ones drawn last and the session replays to the
-// same row. Without the switch nothing is offered, and the first of a stage
+// is awaited again the tower box (its picture of the tower and its scale go
+// with it); the kept selections are the ones drawn last and the session
+// replays to the same row. Without the switch nothing is offered, and the first of a stage
 // has nothing to take back.
 TEST(OfferedSelections, BackspaceTakesBackTheSelectionBefore) {
     Marking m("take-back", 1);
@@ -283,6 +283,11 @@ TEST(OfferedSelections, BackspaceTakesBackTheSelectionBefore) {
             test::Click(map, {100, 236});
         });
     std::vector<uint32_t> beforeTower;
+    QString scaleBeforeTower;
+    auto scale = [&m] {
+        return m.window->findChild<QLabel*>("InputImageContrastMax")->text() + " / " +
+               m.window->findChild<QLabel*>("InputImageContrastMin")->text();
+    };
     Box(script, map, kLowAreaPrompt, {20, 20}, {80, 70});
     script.answer(Q(kLowAreaPrompt), QMessageBox::Ok).act([&m] {
         EXPECT_TRUE(m.status().contains("Backspace takes back the first low area"));
@@ -290,19 +295,22 @@ TEST(OfferedSelections, BackspaceTakesBackTheSelectionBefore) {
     });
     Box(script, map, kLowAreaPrompt, {24, 22}, {84, 72});
     Box(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
-    script.answer(Q(kTowerPrompt), QMessageBox::Ok).act([&m, &beforeTower] {
+    script.answer(Q(kTowerPrompt), QMessageBox::Ok).act([&] {
         EXPECT_FALSE(m.window->offering().takeBack());
         beforeTower = m.map().raster().savePixels();
+        scaleBeforeTower = scale();
     });
     script.act([&map] {
               Drag(map, {34, 84}, {222, 172});
           })
         .answer(Q(kConfirmPrompt), QMessageBox::Yes)
         .answer(Q(kTowerPrompt), QMessageBox::Ok)
-        .act([&m, &beforeTower] {
+        .act([&] {
             EXPECT_NE(m.map().raster().savePixels(), beforeTower);  // the tower drawn
+            EXPECT_NE(scale(), scaleBeforeTower);                   // on its own scale
             m.backspace();
             EXPECT_EQ(m.map().raster().savePixels(), beforeTower);
+            EXPECT_EQ(scale(), scaleBeforeTower);  // the map's scale goes back with it
         });
     Box(script, map, kTowerPrompt, {30, 80}, {226, 176});
     Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
