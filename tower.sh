@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Entry point for newcomers and CI.
 #   ./tower.sh test   install what is missing, build, run every test
-#   ./tower.sh run    install what is missing, build, run the program on the sample series
+#   ./tower.sh run    install what is missing, build the window and the sample tool only,
+#                     run the program on the sample series
 #   ./tower.sh build  install what is missing and build
 #   ./tower.sh sanitize   every test once more, built with clang's AddressSanitizer
 #                         and UndefinedBehaviorSanitizer (build-asan/)
@@ -36,6 +37,8 @@ ensure_packages() {
     fi
 }
 
+# configure, then build the targets named in TARGETS (all when empty).
+TARGETS=()
 build() {
     ensure_packages "$@"
     local args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
@@ -43,7 +46,9 @@ build() {
     # shellcheck disable=SC2206
     args+=(${TOWER_CMAKE_ARGS:-})
     cmake -S . -B "$BUILD_DIR" "${args[@]}" >/dev/null
-    cmake --build "$BUILD_DIR" -j "$(nproc)"
+    local targets=()
+    [ ${#TARGETS[@]} -gt 0 ] && targets=(--target "${TARGETS[@]}")
+    cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
 
 # build, then every test, the window tests on the offscreen platform.
@@ -95,6 +100,10 @@ case "$cmd" in
         "$BUILD_DIR"/bench/process_bench "$@"
         ;;
     run)
+        # Only what this command runs: the window, the sample tool and the
+        # headless replay (used without a display). Tests, benchmarks and the
+        # other tools wait for "./tower.sh test".
+        TARGETS=(tower-analysis tower-sample-series tower-batch)
         build
         # With a display: the window on the showcase series, ready for "Start
         # Fitting". Without one: the bundled session replayed headless on the
@@ -109,6 +118,6 @@ case "$cmd" in
         exec samples/run-sample.sh "$BUILD_DIR"
         ;;
     *)
-        sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
         ;;
 esac

@@ -28,6 +28,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: tower-batch SESSION.json [--results FILE] [--out-dir DIR] [--print]\n"
     "       tower-batch [-j N] SESSION.json SESSION.json...\n"
+    "       tower-batch --check SESSION.json...\n"
+    "       (anywhere a list of sessions is taken, --list FILE adds the sessions\n"
+    "        FILE names, one path a line)\n"
     "       tower-batch convert FILE.STP [--first 000] [--last 000] [--step 1]\n"
     "\n"
     "Replays a recorded session: every run it holds, in order, reads the images it\n"
@@ -41,6 +44,10 @@ constexpr const char* kUsage =
     "  --print         print the results file when the run has ended\n"
     "  -j N            with several sessions: replay N at a time (default: one per\n"
     "                  processor)\n"
+    "  --check         replay nothing: read the sessions and make the checks a\n"
+    "                  side-by-side replay of all of them would make, one line each\n"
+    "  --list FILE     also replay the sessions FILE names, one path a line (empty\n"
+    "                  lines are skipped); for archives too long for a command line\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
@@ -60,6 +67,7 @@ struct Options {
     std::optional<std::string> results;
     std::optional<std::string> outDir;
     bool print = false;
+    bool check = false;
 };
 
 // The whole number of at least 1 in `text`, or 0.
@@ -89,6 +97,25 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
                 std::cerr << "tower-batch: -j needs a whole number of at least 1\n" << kUsage;
                 return 2;
             }
+        } else if (arg == "--list") {
+            auto v = value();
+            if (!v) {
+                std::cerr << "tower-batch: --list needs a file\n" << kUsage;
+                return 2;
+            }
+            std::ifstream list(*v);
+            if (!list) {
+                std::cerr << "tower-batch: cannot read the session list " << *v << "\n";
+                return 2;
+            }
+            for (std::string line; std::getline(list, line);) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty()) options.sessions.push_back(line);
+            }
+            if (list.bad()) {
+                std::cerr << "tower-batch: cannot read the session list " << *v << "\n";
+                return 2;
+            }
         } else if (arg == "--results" || arg == "--out-dir") {
             auto v = value();
             if (!v) {
@@ -98,6 +125,8 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
             (arg == "--results" ? options.results : options.outDir) = *v;
         } else if (arg == "--print") {
             options.print = true;
+        } else if (arg == "--check") {
+            options.check = true;
         } else if (arg.starts_with("-")) {
             std::cerr << "tower-batch: unexpected argument \"" << arg << "\"\n" << kUsage;
             return 2;
@@ -109,8 +138,10 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
         std::cerr << kUsage;
         return 2;
     }
-    if (options.sessions.size() > 1 && (options.results || options.outDir || options.print)) {
-        std::cerr << "tower-batch: --results, --out-dir and --print take one session\n" << kUsage;
+    if ((options.sessions.size() > 1 || options.check) &&
+        (options.results || options.outDir || options.print)) {
+        std::cerr << "tower-batch: --results, --out-dir and --print take one session to replay\n"
+                  << kUsage;
         return 2;
     }
     return std::nullopt;
@@ -165,6 +196,7 @@ int main(int argc, char** argv) {
     }
     Options options;
     if (auto status = ParseArguments(args, options)) return *status;
+    if (options.check) return tower::CheckSessions(options.sessions, std::cout, std::cerr);
     if (options.sessions.size() > 1) {
         // Each replay process backs its own heap with large pages: a heap the
         // processes shared would be copied page by page on the first write.

@@ -185,6 +185,19 @@ bool ReplayAndCountRows(const Session& session, const std::string& sessionPath,
     return true;
 }
 
+int CheckSessions(const std::vector<std::string>& sessions, std::ostream& out, std::ostream& err) {
+    bool anyRefused = false;
+    for (const Job& job : PrepareJobs(sessions)) {
+        if (job.refusal.empty()) {
+            out << job.sessionPath << ": writes " << job.resultsFile << "\n";
+        } else {
+            anyRefused = true;
+            err << "tower-batch: " << job.sessionPath << ": " << job.refusal << "\n";
+        }
+    }
+    return anyRefused ? 1 : 0;
+}
+
 int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs, std::ostream& out,
                              std::ostream& err, const SessionReplay& replay) {
     const std::vector<Job> prepared = PrepareJobs(sessions);

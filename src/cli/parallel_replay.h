@@ -28,6 +28,13 @@ int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs,
                              std::ostream& out, std::ostream& err,
                              const SessionReplay& replay = ReplayAndCountRows);
 
+// Reads the sessions and applies the checks a side-by-side replay makes
+// before any starts, replaying nothing: one line per session, on `out`
+// "SESSION: writes RESULTS" or on `err` "tower-batch: SESSION: why it would be
+// refused". Returns 0 when every session would start, 1 otherwise. For
+// splitting an archive into chunks that are replayed apart.
+int CheckSessions(const std::vector<std::string>& sessions, std::ostream& out, std::ostream& err);
+
 // How many processors this process may run on (its affinity mask, which a
 // cluster's scheduler narrows to the cores it granted).
 int AvailableProcessors();

@@ -136,4 +136,25 @@ TEST_F(TowerBatch, SessionsNamingTheSameResultsFileAreRefusedBeforeEitherStarts)
     EXPECT_NE(err().find("again.json: not replayed: its results file"), std::string::npos) << err();
 }
 
+// --check gives the refusals a side-by-side replay would, and touches nothing.
+TEST_F(TowerBatch, CheckRefusesWhatASideBySideReplayWouldAndWritesNothing) {
+    WriteSession(work_ / "a.json", "series/img000.dat", "a.dat");
+    WriteSession(work_ / "again.json", "series/img000.dat", "./series/../a.dat");
+    WriteSession(work_ / "b.json", "series/img000.dat", "b.dat");
+    const std::string a = (work_ / "a.json").string(), b = (work_ / "b.json").string();
+
+    EXPECT_EQ(run("--check " + a + " " + b), 0) << err();
+    EXPECT_EQ(out(), a + ": writes " + (work_ / "a.dat").string() + "\n" + b + ": writes " +
+                         (work_ / "b.dat").string() + "\n");
+    EXPECT_EQ(run("--check " + a + " " + b + " " + (work_ / "again.json").string() + " " +
+                  (work_ / "missing.json").string()),
+              1);
+    EXPECT_EQ(Lines(out()), 1) << out();
+    EXPECT_EQ(Lines(err()), 3) << err();
+    EXPECT_NE(err().find("missing.json"), std::string::npos) << err();
+    EXPECT_FALSE(fs::exists(work_ / "a.dat"));
+    EXPECT_FALSE(fs::exists(work_ / "b.dat"));
+    EXPECT_EQ(run("--check " + a + " --print"), 2);
+}
+
 }  // namespace
