@@ -51,11 +51,11 @@ constexpr const char* kUsage =
     "  --help          show this text\n"
     "  --version       show the version\n"
     "\n"
-    "Several sessions are replayed side by side, each into its own results file;\n"
-    "--results, --out-dir and --print take one session. Each session ends with one\n"
-    "line: \"SESSION: N rows written to FILE\", or its error. Sessions that name the\n"
-    "same results file are refused before any starts; a failing session does not\n"
-    "stop the others.\n"
+    "Several sessions (or any given with -j or --list) are replayed side by side,\n"
+    "each into its own results file, and each ends with one line: \"SESSION: N rows\n"
+    "written to FILE\", or its error. Sessions that name the same results file are\n"
+    "refused before any starts; a failing session does not stop the others.\n"
+    "--results, --out-dir and --print take one session without -j or --list.\n"
     "\n"
     "Exit status 0 when every image (of every session) was measured; 1 with a\n"
     "one-line message naming the image index and what failed (rows already\n"
@@ -68,6 +68,7 @@ struct Options {
     std::optional<std::string> outDir;
     bool print = false;
     bool check = false;
+    bool listed = false;  // -j or --list given: one line per session, even for one
 };
 
 // The whole number of at least 1 in `text`, or 0.
@@ -93,11 +94,13 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
             return 0;
         } else if (arg == "-j" || (arg.starts_with("-j") && arg.size() > 2)) {
             const std::optional<std::string> v = arg.size() > 2 ? arg.substr(2) : value();
+            options.listed = true;
             if (!v || (options.jobs = PositiveNumber(*v)) == 0) {
                 std::cerr << "tower-batch: -j needs a whole number of at least 1\n" << kUsage;
                 return 2;
             }
         } else if (arg == "--list") {
+            options.listed = true;
             auto v = value();
             if (!v) {
                 std::cerr << "tower-batch: --list needs a file\n" << kUsage;
@@ -138,7 +141,7 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
         std::cerr << kUsage;
         return 2;
     }
-    if ((options.sessions.size() > 1 || options.check) &&
+    if ((options.sessions.size() > 1 || options.listed || options.check) &&
         (options.results || options.outDir || options.print)) {
         std::cerr << "tower-batch: --results, --out-dir and --print take one session to replay\n"
                   << kUsage;
@@ -197,7 +200,7 @@ int main(int argc, char** argv) {
     Options options;
     if (auto status = ParseArguments(args, options)) return *status;
     if (options.check) return tower::CheckSessions(options.sessions, std::cout, std::cerr);
-    if (options.sessions.size() > 1) {
+    if (options.sessions.size() > 1 || options.listed) {
         // Each replay process backs its own heap with large pages: a heap the
         // processes shared would be copied page by page on the first write.
         const int jobs = options.jobs > 0 ? options.jobs : tower::AvailableProcessors();

@@ -155,6 +155,13 @@ TEST_F(TowerBatch, CheckRefusesWhatASideBySideReplayWouldAndWritesNothing) {
     EXPECT_FALSE(fs::exists(work_ / "a.dat"));
     EXPECT_FALSE(fs::exists(work_ / "b.dat"));
     EXPECT_EQ(run("--check " + a + " --print"), 2);
+
+    // A list of one session (a chunk's last) still reports it in one line.
+    tower::testing::WriteFile((work_ / "list.txt").string(), "\n" + a + "\r\n");
+    EXPECT_EQ(run("--list " + (work_ / "list.txt").string()), 0) << err();
+    EXPECT_EQ(out(), a + ": 3 rows written to " + (work_ / "a.dat").string() + "\n");
+    EXPECT_EQ(run("--list " + (work_ / "list.txt").string() + " --print"), 2);
+    EXPECT_EQ(run("--list " + (work_ / "nowhere.txt").string()), 2);
 }
 
 }  // namespace
