@@ -100,16 +100,19 @@ case "$cmd" in
         "$BUILD_DIR"/bench/process_bench "$@"
         ;;
     run)
-        # Only what this command runs: the window, the sample tool and the
-        # headless replay (used without a display). Tests, benchmarks and the
-        # other tools wait for "./tower.sh test".
-        TARGETS=(tower-analysis tower-sample-series tower-batch)
-        build
         # With a display: the window on the showcase series, ready for "Start
         # Fitting". Without one: the bundled session replayed headless on the
         # classic series in BUILD_DIR/sample. Each series has a folder and a
         # results file of its own, so neither overwrites or mixes with the other.
-        if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$BUILD_DIR/src/gui/tower-analysis" ]; then
+        # Only what is run is built; tests, benchmarks and the other tools wait
+        # for "./tower.sh test".
+        if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+            TARGETS=(tower-analysis tower-sample-series)
+        else
+            TARGETS=(tower-batch tower-sample-series)
+        fi
+        build
+        if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
             sample="$BUILD_DIR/showcase"
             "$BUILD_DIR/tools/tower-sample-series" "$sample/series" --profile showcase >/dev/null
             exec "$BUILD_DIR/src/gui/tower-analysis" "$sample/series/img000.dat" \
