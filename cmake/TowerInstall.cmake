@@ -32,6 +32,10 @@ if(TARGET tower-analysis)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
+# The licence, where Debian looks for it.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tower-analysis)
+
 # Man pages from each program's --help and --version.
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
@@ -71,6 +75,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 images, measures the tower's volume, heights, width, length and the roughness\n\
 of a reference area, and writes one results row per image. tower-batch replays\n\
 recorded sessions without a window, many side by side.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TOWER_HOMEPAGE})

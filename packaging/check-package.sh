@@ -17,11 +17,17 @@ expected=(usr/bin/tower-analysis usr/bin/tower-batch
           usr/share/applications/$id.desktop
           usr/share/icons/hicolor/scalable/apps/$id.svg
           usr/share/metainfo/$id.metainfo.xml
+          usr/share/doc/tower-analysis/copyright
           usr/share/man/man1/tower-analysis.1.gz usr/share/man/man1/tower-batch.1.gz)
 [ -e "$work/usr/bin/tower-plot" ] && expected+=(usr/share/man/man1/tower-plot.1.gz)
 for f in "${expected[@]}"; do
     [ -s "$work/$f" ] || fail "lacks $f"
 done
+
+grep -q '^License: GPL-3.0-or-later$' "$work/usr/share/doc/tower-analysis/copyright" ||
+    fail "copyright names no GPL-3.0-or-later"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+    "$work/usr/share/metainfo/$id.metainfo.xml" || fail "metainfo names no project licence"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins; do
