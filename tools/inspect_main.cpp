@@ -1,11 +1,14 @@
 // tower-inspect [--layout 4.19|5.0] [--n N] FILE...
-// Prints N, scan size, pixel size and height range of each ASCII export.
-// Without --n, N is taken from the number of data lines (a square).
+// Prints what each ASCII export holds: N, the header layout, scan and pixel
+// size, the height range, the share of heights below zero and whether the
+// scan lines carry offsets. The layout and N are found in the file as Load
+// File finds them, unless given.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,38 +16,75 @@
 #include "core/error.h"
 #include "core/number_text.h"
 #include "io/image_reader.h"
+#include "io/series_detection.h"
+#include "levelling/scan_lines.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: tower-inspect [--layout 4.19|5.0] [--n N] FILE...\n";
 
-// Side of the square of data lines after the header.
-int GuessResolution(const std::string& path, tower::HeaderLayout layout) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw tower::Error("Cannot open " + path);
-    long long lines = 0;
-    bool pending = false;  // characters after the last line feed
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        for (std::streamsize i = 0; i < in.gcount(); ++i) {
-            if (buffer[i] == '\n') ++lines;
-        }
-        pending = buffer[in.gcount() - 1] != '\n';
+const char* LayoutName(tower::HeaderLayout layout) {
+    return layout == tower::HeaderLayout::PicoScan50 ? "5.0" : "4.19";
+}
+
+// The file's layout and N: the ones given, else what the file tells, else
+// the 4.19 layout; how the layout was found for the report.
+struct FileShape {
+    tower::HeaderLayout layout;
+    const char* layoutSource;
+    int n;
+};
+
+FileShape ShapeOf(const std::string& path, std::optional<tower::HeaderLayout> givenLayout,
+                  int givenN) {
+    const tower::ImageFileFacts facts =
+        tower::DetectImageFile(path, givenLayout.value_or(tower::HeaderLayout::PicoScan419));
+    FileShape shape{};
+    if (givenLayout) {
+        shape = {*givenLayout, "given", 0};
+    } else if (facts.layout) {
+        shape = {*facts.layout, "from the header", 0};
+    } else {
+        shape = {tower::HeaderLayout::PicoScan419, "assumed", 0};
     }
-    if (pending) ++lines;
-    const long long data = lines - tower::HeaderLinesOf(layout).last;
-    const long long n = std::llround(std::sqrt(static_cast<double>(std::max(data, 0LL))));
-    if (n < 1 || n * n != data) {
-        throw tower::Error(path + ": " + std::to_string(std::max(data, 0LL)) +
-                           " data lines are not a square; give --n");
+    // The data lines counted after the header the file is read with.
+    long long data = facts.dataCount;
+    if (facts.layout) {
+        data += tower::HeaderLinesOf(*facts.layout).last - tower::HeaderLinesOf(shape.layout).last;
     }
-    return static_cast<int>(n);
+    const auto side = static_cast<long long>(std::llround(std::sqrt(static_cast<double>(data))));
+    if (givenN > 0) {
+        shape.n = givenN;
+    } else if (side >= 2 && side * side == data && side <= tower::kMaxImageResolution) {
+        shape.n = static_cast<int>(side);
+    } else {
+        throw tower::Error(path + ": " + std::to_string(data) + " data lines after the " +
+                           LayoutName(shape.layout) + " header are not a square; give --n");
+    }
+    return shape;
+}
+
+void Report(const std::string& path, const FileShape& shape, const tower::ImageInfo& info,
+            const tower::HeightMatrix& heights) {
+    const auto values = heights.values();
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const auto below = std::count_if(values.begin(), values.end(), [](double h) { return h < 0; });
+    const double belowShare = 100.0 * static_cast<double>(below) / values.size();
+    const tower::ScanLineSteps steps = tower::MeasureScanLineSteps(heights);
+    std::printf(
+        "%s: N %d, layout %s (%s), scan size %s, pixel size %s, heights %s .. %s, "
+        "%.1f%% below zero, scan lines %s (median step %s between lines, %s along them)\n",
+        path.c_str(), shape.n, LayoutName(shape.layout), shape.layoutSource,
+        tower::NumberText(info.scanSize).c_str(), tower::NumberText(info.pixelSize).c_str(),
+        tower::NumberText(*low).c_str(), tower::NumberText(*high).c_str(), belowShare,
+        steps.offsets() ? "carry offsets" : "carry no offsets",
+        tower::NumberText(steps.betweenLines).c_str(), tower::NumberText(steps.alongLines).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    tower::HeaderLayout layout = tower::HeaderLayout::PicoScan419;
+    std::optional<tower::HeaderLayout> layout;
     int fixedN = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -80,12 +120,10 @@ int main(int argc, char** argv) {
     tower::HeightMatrix heights;
     for (const std::string& path : files) {
         try {
-            const int n = fixedN > 0 ? fixedN : GuessResolution(path, layout);
-            const tower::ImageInfo info = tower::ReadImage(path, n, layout, carry, heights);
-            std::printf("%s: N %d, scan size %s, pixel size %s, heights %d .. %s\n", path.c_str(),
-                        n, tower::NumberText(info.scanSize).c_str(),
-                        tower::NumberText(info.pixelSize).c_str(), info.inputMinimum,
-                        tower::NumberText(info.inputMaximum).c_str());
+            const FileShape shape = ShapeOf(path, layout, fixedN);
+            const tower::ImageInfo info =
+                tower::ReadImage(path, shape.n, shape.layout, carry, heights);
+            Report(path, shape, info, heights);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tower-inspect: %s\n", e.what());
             ++failures;

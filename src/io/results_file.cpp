@@ -70,10 +70,12 @@ ResultsRow MakeResultsRow(const RawMeasurements& raw, ResultsReference& referenc
     row.heightIncrease = PercentChange(averageHeight, reference.height);
     if (const auto area = Divide(raw.volume, raw.averageHeight))
         row.areaFromVolume = *area / square;
-    row.areaHalfMax = (raw.width * raw.length) / square;
-    row.averageWidth = raw.width / 10000;
-    row.averageLength = raw.length / 10000;
-    row.heightWidthRatio = Divide(raw.width, raw.length);
+    if (raw.width) row.averageWidth = *raw.width / 10000;
+    if (raw.length) row.averageLength = *raw.length / 10000;
+    if (raw.width && raw.length) {
+        row.areaHalfMax = (*raw.width * *raw.length) / square;
+        row.heightWidthRatio = Divide(*raw.width, raw.length);
+    }
     row.rmsRoughness = raw.rmsRoughness;
     return row;
 }

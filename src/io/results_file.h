@@ -43,8 +43,8 @@ struct RawMeasurements {
     double volume = 0;
     double averageHeight = 0;
     double heightFromBottom = 0;
-    double width = 0;
-    double length = 0;
+    std::optional<double> width;   // empty when the tower's edges along x were not found
+    std::optional<double> length;  // the same along y
     double rmsRoughness = 0;
 };
 
@@ -57,8 +57,9 @@ struct ResultsReference {
 
 // Builds the row of one image. When raw.index is 0 the reference is set from
 // this image first, so image 0 shows 0 in both percentage columns.
-// A column whose divisor is 0, or whose reference is still empty (the run
-// did not start at image 0), is left empty; the rest of the row stands.
+// A column whose divisor is 0, whose reference is still empty (the run
+// did not start at image 0), or that needs an unknown width or length, is
+// left empty; the rest of the row stands.
 ResultsRow MakeResultsRow(const RawMeasurements& raw, ResultsReference& reference);
 
 // The row's text with its CR LF, in the print layout of the table: a value is

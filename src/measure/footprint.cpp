@@ -62,7 +62,6 @@ Footprint MeasureFootprint(const HeightMatrix& flattened, const PlaneMatrix& bas
     // The centre bounds the scans as it is and is rounded where it is an index.
     const double xm = (pair.xa + pair.xb) / 2, ym = (pair.ya + pair.yb) / 2;
 
-    // An edge that no scan finds counts as 0.
     std::optional<double> left, right, top, bottom;
     for (double x = pair.xa; x <= xm && !left; x += 1) {
         if (IsEdge(h.visited(x, ym), h.neighbour(x + 1, ym), threshold)) left = x;
@@ -76,8 +75,12 @@ Footprint MeasureFootprint(const HeightMatrix& flattened, const PlaneMatrix& bas
     for (double y = pair.yb; y >= ym && !bottom; y -= 1) {
         if (IsEdge(h.visited(xm, y), h.neighbour(xm, y - 1), threshold)) bottom = y;
     }
-    return {pixelSize * std::fabs(right.value_or(0) - left.value_or(0)),
-            pixelSize * std::fabs(bottom.value_or(0) - top.value_or(0))};
+    // An unfound edge is no position: counting it as 0 would make a width of
+    // the distance to the grid's border.
+    Footprint footprint;
+    if (left && right) footprint.width = pixelSize * std::fabs(*right - *left);
+    if (top && bottom) footprint.length = pixelSize * std::fabs(*bottom - *top);
+    return footprint;
 }
 
 }  // namespace tower

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <optional>
+
 #include "core/grid.h"
 #include "core/selection_rectangle.h"
 
 namespace tower {
 
 // Width (along x) and length (along y) of the tower at half its average
-// height, in the file's length unit.
+// height, in the file's length unit; empty when an edge it spans was not found.
 struct Footprint {
-    double width = 0;
-    double length = 0;
+    std::optional<double> width;
+    std::optional<double> length;
     friend bool operator==(const Footprint&, const Footprint&) = default;
 };
 
@@ -18,7 +20,8 @@ struct Footprint {
 // above the base plane) whose neighbour towards the centre lies above it;
 // both tests strict. The centre (xa + xb)/2, (ya + yb)/2 bounds the scans
 // unrounded and is rounded half to even as an index. An edge that no scan
-// finds counts as 0 (so width or length is s times the other edge, or 0).
+// finds leaves its dimension unknown: a missing left or right edge empties
+// the width, a missing top or bottom edge the length.
 //
 // Every visited point must lie on the grid, else an Error naming the
 // rectangle. A neighbour beyond the grid's edge (a zero-width rectangle on

@@ -211,5 +211,28 @@ TEST(MakeResultsRow, ZeroDivisorsAndMissingReferenceGiveEmptyColumns) {
     EXPECT_EQ(ResultsRowText(zero).substr(0, 4), " 0 ,");
 }
 
+TEST(MakeResultsRow, AnUnknownWidthOrLengthEmptiesTheColumnsBuiltOnIt) {
+    struct Case {
+        const char* name;
+        std::optional<double> width, length;
+    };
+    for (const Case& c : {Case{"no width", std::nullopt, 200.0}, Case{"no length", 400.0, std::nullopt},
+                          Case{"neither", std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        ResultsReference reference;
+        RawMeasurements raw;
+        raw.volume = 2E12;
+        raw.averageHeight = 400;
+        raw.width = c.width;
+        raw.length = c.length;
+        const ResultsRow row = MakeResultsRow(raw, reference);
+        EXPECT_EQ(row.averageWidth.has_value(), c.width.has_value());
+        EXPECT_EQ(row.averageLength.has_value(), c.length.has_value());
+        EXPECT_FALSE(row.areaHalfMax);
+        EXPECT_FALSE(row.heightWidthRatio);
+        EXPECT_EQ(row.areaFromVolume, (2E12 / 400) / 1E8);  // the rest stands
+    }
+}
+
 }  // namespace
 }  // namespace tower

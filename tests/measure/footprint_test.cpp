@@ -21,20 +21,21 @@ TEST(MeasureFootprint, EdgesAreTheOuterPointsAtHalfHeight) {
     struct Case {
         const char* name;
         CornerPair pair;
-        Footprint expected;  // in grid steps
+        Footprint expected;
     };
     const Case cases[] = {
-        {"both edges found", Pair(100, 80, 150, 170), {141 - 109, 161 - 89}},
-        // Centre 100: the left scan covers 50..100 and finds nothing (0), and
-        // column 100 misses the tower, so no length either.
-        {"left edge beyond the centre", Pair(50, 80, 150, 170), {141, 0}},
-        {"dragged left and up: no scan runs", Pair(150, 170, 100, 80), {0, 0}},
+        {"both edges found", Pair(100, 80, 150, 170), {2.5 * (141 - 109), 2.5 * (161 - 89)}},
+        // Centre 100: the left scan covers 50..100 and finds nothing, so the
+        // width is unknown (not the distance from column 0); column 100
+        // misses the tower, so no length either.
+        {"left edge beyond the centre", Pair(50, 80, 150, 170), {}},
+        {"dragged left and up: no scan runs", Pair(150, 170, 100, 80), {}},
+        // The centre column crosses the tower, the centre row only its top.
+        {"top and bottom found, no side", Pair(120, 80, 150, 170), {{}, 2.5 * (161 - 89)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Footprint f = MeasureFootprint(g.flattened, g.basePlane, 10, c.pair, 2.5);
-        EXPECT_EQ(f.width, 2.5 * c.expected.width);
-        EXPECT_EQ(f.length, 2.5 * c.expected.length);
+        EXPECT_EQ(MeasureFootprint(g.flattened, g.basePlane, 10, c.pair, 2.5), c.expected);
     }
 }
 
@@ -48,9 +49,8 @@ TEST(MeasureFootprint, CentreIsRoundedHalfToEvenAsAnIndex) {
             MeasureFootprint(g.flattened, g.basePlane, 10, Pair(100, 100, end, end), 1);
         EXPECT_EQ(f.width, 32);
         BoxTower off(256, 0, 10, 110, 140, row + 1, row + 1);
-        EXPECT_EQ(
-            MeasureFootprint(off.flattened, off.basePlane, 10, Pair(100, 100, end, end), 1).width,
-            0);
+        EXPECT_FALSE(
+            MeasureFootprint(off.flattened, off.basePlane, 10, Pair(100, 100, end, end), 1).width);
     }
 }
 
@@ -62,17 +62,22 @@ TEST(MeasureFootprint, PointsExactlyAtTheThresholdStopNoScan) {
         g.flattened(142, y) = 10;
     }
     const Footprint f = MeasureFootprint(g.flattened, g.basePlane, 10, Pair(100, 100, 150, 150), 1);
-    // Left: 108 is below but 109 is not above. Right: 143 below, 142 above.
-    EXPECT_EQ(f.width, 143);
+    // Left: 108 is below but 109 is not above, so no left edge and no width
+    // (the right scan finds 143 below, 142 above).
+    EXPECT_FALSE(f.width);
+    g.flattened(108, 125) = 0;
+    g.flattened(109, 125) = 10;
+    EXPECT_EQ(MeasureFootprint(g.flattened, g.basePlane, 10, Pair(100, 100, 150, 150), 1).width,
+              143 - 108);
 }
 
 TEST(MeasureFootprint, ReadsStayOnTheGrid) {
     BoxTower g(64, 0, 10, 0, 62, 0, 63);  // column 63 is low
     // Zero-width rectangle on the last column: the left scan's neighbour
-    // (column 64) is off the grid and counts as not above; the right scan
-    // finds 63 against 62.
-    Footprint f = MeasureFootprint(g.flattened, g.basePlane, 10, Pair(63, 10, 63, 20), 1);
-    EXPECT_EQ(f.width, 63);
+    // (column 64) is off the grid and counts as not above, so only the right
+    // scan finds an edge (63 against 62) and the width is unknown.
+    const Footprint f = MeasureFootprint(g.flattened, g.basePlane, 10, Pair(63, 10, 63, 20), 1);
+    EXPECT_FALSE(f.width);
     try {
         MeasureFootprint(g.flattened, g.basePlane, 10, Pair(30, 10, 70, 20), 1);
         FAIL() << "no error";
