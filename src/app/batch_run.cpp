@@ -1,5 +1,6 @@
 #include "app/batch_run.h"
 
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -37,6 +38,18 @@ std::string SessionFileNameFor(const std::string& resultsFileName) {
     return (hasExtension ? resultsFileName.substr(0, dot) : resultsFileName) + ".session.json";
 }
 
+namespace {
+
+// `index` with its place among the images of the run: "3 of 5".
+ImageInRun ImageAt(const RunParameters& p, double index) {
+    const double span = (p.last - p.first) / p.step;
+    const double count = span >= 0 ? std::floor(span) + 1 : 0;
+    const double place = std::floor((index - p.first) / p.step + 0.5) + 1;
+    return {index, place, count};
+}
+
+}  // namespace
+
 // One run from "Start Fitting" to its end: the values that persist from image
 // to image and the grids reused for every image.
 struct BatchRun::Pass {
@@ -45,6 +58,8 @@ struct BatchRun::Pass {
     RunParameters params;
     int n = 0;
     ImageReadAhead* readAhead = nullptr;  // an image read before the run, or none
+
+    ImageInRun at;  // the image under way, for the prompts
 
     // Kept for the whole run.
     ReaderCarry carry;
@@ -92,12 +107,11 @@ struct BatchRun::Pass {
         masksBuilt = true;
     }
 
-    void referenceLines(double index) {
+    void referenceLines() {
         Canvas& map = host.canvas(CanvasId::InputImage);
-        host.setStatus("Image " + NumberText(index) + " — place the four reference lines");
         // The check builds the mask of each set of lines; the lines return
         // once one passes, so the mask left is the one of the kept lines.
-        SelectHorizontalLines(host, [&](const std::array<float, 4>& placed) {
+        SelectHorizontalLines(host, at, [&](const std::array<float, 4>& placed) {
             for (std::size_t k = 0; k < placed.size(); ++k)
                 lineRows[k] = LineRowFromCanvas(placed[k], n, map.height());
             BuildLineWeight(lineRows, n, lineWeight);
@@ -105,16 +119,14 @@ struct BatchRun::Pass {
         });
     }
 
-    void lowAreas(double index) {
+    void lowAreas() {
         for (;;) {
-            host.setStatus("Image " + NumberText(index) + " — draw the first low area");
-            const SelectionRectangle first = Box2(host, {}, 1);
-            host.setStatus("Image " + NumberText(index) + " — draw the second low area");
+            const SelectionRectangle first = Box2(host, at, {}, 1);
             try {
                 // As for the lines, the mask left is the one of the kept
                 // second area.
                 Box2(
-                    host,
+                    host, at,
                     [&](const SelectionRectangle& second) {
                         BuildLowAreaWeight(first, second, n, lowAreaWeight);
                         return CheckLowAreaWeight(lowAreaWeight);
@@ -136,13 +148,13 @@ struct BatchRun::Pass {
             if (!masksBuilt) defaultMasks();
             extremes = FindExtremes(tilted);
         } else {
-            referenceLines(index);
+            referenceLines();
             if (draws(Switch::ShowWeight)) {
                 host.setCaption("Plotting Weight Matrix");
                 PlotHeightMap(mapView(), lineWeight, n, 1, 0);
                 host.mapShows(nullptr, info.pixelSize);
             }
-            lowAreas(index);
+            lowAreas();
             masksBuilt = true;
             if (draws(Switch::ShowWeight2)) {
                 host.setCaption("Plotting Weight Matrix");
@@ -204,7 +216,7 @@ struct BatchRun::Pass {
         const Extremes tiltedRange = tiltStage(info, index);
         const Extremes flatRange = flattenStage(info, index, tiltedRange);
         basePlane(tiltedRange, flatRange, info.pixelSize);
-        const TowerMeasurements tower = towerStage(info, index, flatRange);
+        const TowerMeasurements tower = towerStage(info, flatRange);
         const RawMeasurements raw = measurements(info, index, tower);
         host.beforeRow();
         AppendResultsRow(state.ResultsFileName, MakeResultsRow(raw, reference));
@@ -213,6 +225,7 @@ struct BatchRun::Pass {
 
     // Shows the index, clears the canvases, reads the image and draws it.
     ImageInfo read(double index) {
+        at = ImageAt(params, index);
         host.beginImage(index);
         host.label(LabelId::LoopIndictor).setText(NumberText(index));
         for (CanvasId id :
@@ -237,7 +250,7 @@ struct BatchRun::Pass {
 
     bool skipped(double index) {
         const std::string indexText = NumberText(index);
-        host.setStatus("Image " + indexText + " — skip it?");
+        host.prompt({at, {Ask::SkipImage, 0}});
         if (host.ask({Ask::SkipImage, {}, "Skip image?", "Select fourth area", Buttons::YesNo}) ==
             Answer::Yes)
             return true;
@@ -276,12 +289,10 @@ struct BatchRun::Pass {
     };
 
     // The tower, twice: for the volume, then over the tower map for the heights.
-    TowerMeasurements towerStage(const ImageInfo& info, double index, Extremes flatRange) {
-        const std::string indexText = NumberText(index);
+    TowerMeasurements towerStage(const ImageInfo& info, Extremes flatRange) {
         for (;;) {
-            host.setStatus("Image " + indexText + " — draw the tower box");
-            const SelectionRectangle volumeBox =
-                Box(host, [this](const SelectionRectangle& r) { return CheckTowerBox(r, n); });
+            const SelectionRectangle volumeBox = Box(
+                host, at, [this](const SelectionRectangle& r) { return CheckTowerBox(r, n); });
             const CornerPair box = CornersOf(volumeBox);
             host.setCaption("Calculating volume of tower");
             const double volume = TowerVolume(flattened, planeMatrix, volumeBox, info.pixelSize);
@@ -290,10 +301,9 @@ struct BatchRun::Pass {
                              flatRange.maximum / 2.0);
 
             host.setCaption("Calculating average height of tower");
-            host.setStatus("Image " + indexText + " — draw the tower box again");
             try {
                 const SelectionRectangle heightsBox = Box(
-                    host, [this](const SelectionRectangle& r) { return CheckTowerAgain(r, n); },
+                    host, at, [this](const SelectionRectangle& r) { return CheckTowerAgain(r, n); },
                     Ask::TowerBoxAgain);
                 return {box, volume,
                         TowerHeights(flattened, planeMatrix, lowAreaWeight, heightsBox)};
@@ -307,9 +317,8 @@ struct BatchRun::Pass {
     RawMeasurements measurements(const ImageInfo& info, double index,
                                  const TowerMeasurements& tower) {
         host.setCaption("Calculating RMS Roughness");
-        host.setStatus("Image " + NumberText(index) + " — select the roughness area");
         const RoughnessPlacement roughness = RoughnessBox(
-            host, index, [this](const SelectionRectangle& r) { return CheckRoughnessArea(r, n); });
+            host, at, [this](const SelectionRectangle& r) { return CheckRoughnessArea(r, n); });
         const double rms = RmsRoughness(flattened, roughness.area);
 
         host.setCaption("Calculating average area");

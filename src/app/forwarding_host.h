@@ -17,6 +17,7 @@ public:
     SelectionState& selection() override { return inner_.selection(); }
     Canvas& map() override { return inner_.map(); }
     LineOverlays& overlays() override { return inner_.overlays(); }
+    void prompt(const Prompt& p) override { inner_.prompt(p); }
     Answer ask(const Question& question) override { return inner_.ask(question); }
     void waitForMouseRelease() override { inner_.waitForMouseRelease(); }
     std::optional<std::string> chooseCorner() override { return inner_.chooseCorner(); }
@@ -25,7 +26,6 @@ public:
 
     // RunHost
     void setCaption(std::string_view text) override { inner_.setCaption(text); }
-    void setStatus(std::string_view text) override { inner_.setStatus(text); }
     Canvas& canvas(CanvasId id) override { return inner_.canvas(id); }
     TextLabel& label(LabelId id) override { return inner_.label(id); }
     void beginRun(const RunParameters& parameters) override { inner_.beginRun(parameters); }

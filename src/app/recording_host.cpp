@@ -104,36 +104,7 @@ std::optional<std::string> RecordingHost::chooseCorner() {
 
 void RecordingHost::selectionKept(const KeptSelection& kept) {
     ForwardingHost::selectionKept(kept);
-    if (!image_) return;
-    SessionImage& image = *image_;
-    const SessionDrag& g = kept.gesture;
-    const std::size_t k = static_cast<std::size_t>(kept.step.number - 1);
-    switch (kept.step.kind) {
-        case Ask::ReferenceLine:
-            // A line is its press row.
-            if (!image.lines) image.lines.emplace();
-            if (k < 4) (*image.lines)[k] = g[1];
-            break;
-        case Ask::LowArea:
-            if (!image.lowAreas) image.lowAreas.emplace();
-            if (k < 2) (*image.lowAreas)[k] = g;
-            break;
-        case Ask::TowerBox:
-            image.tower = g;
-            break;
-        case Ask::TowerBoxAgain:
-            image.towerAgain = g;
-            break;
-        case Ask::RoughnessArea:
-            image.roughness = g;
-            break;
-        case Ask::RoughnessClick:
-            // The click is where it ended.
-            image.roughnessClick = {g[2], g[3]};
-            break;
-        default:
-            break;
-    }
+    if (image_) StoreSelection(*image_, kept.step, kept.gesture);
 }
 
 HeaderLayout RecordingHost::layout() const {

@@ -60,18 +60,8 @@ void ReplayHost::beginImage(double index) {
 
     queues_.clear();
     pending_.reset();
-    // Lines are stored by their press row, the corner click by its point.
-    if (entry.lines)
-        for (double y : *entry.lines) queues_[Ask::ReferenceLine].push_back({0, y, 0, y});
-    if (entry.lowAreas)
-        for (const SessionDrag& d : *entry.lowAreas) queues_[Ask::LowArea].push_back(d);
-    if (entry.tower) queues_[Ask::TowerBox].push_back(*entry.tower);
-    if (entry.towerAgain) queues_[Ask::TowerBoxAgain].push_back(*entry.towerAgain);
-    if (entry.roughness) queues_[Ask::RoughnessArea].push_back(*entry.roughness);
-    if (entry.roughnessClick) {
-        const auto [x, y] = *entry.roughnessClick;
-        queues_[Ask::RoughnessClick].push_back({x, y, x, y});
-    }
+    for (const SelectionKind& kind : kSelectionKinds)
+        for (const Gesture& g : StoredGestures(entry, kind.ask)) queues_[kind.ask].push_back(g);
 }
 
 void ReplayHost::finish() {
@@ -79,59 +69,23 @@ void ReplayHost::finish() {
     index_.reset();
 }
 
-void ReplayHost::drag(const SessionDrag& p) {
+void ReplayHost::drag(const Gesture& p) {
     SelectionState& s = state_.selection;
     SelectionMouseDown(s, overlays_, static_cast<float>(p[0]), static_cast<float>(p[1]));
     SelectionMouseMove(s, overlays_, static_cast<float>(p[2]), static_cast<float>(p[3]));
     SelectionMouseUp(s, map_, overlays_);
 }
 
-namespace {
-
-// The session field that holds the gestures of a kind of selection.
-const char* FieldOf(Ask kind) {
-    switch (kind) {
-        case Ask::ReferenceLine:
-            return "lines";
-        case Ask::LowArea:
-            return "lowAreas";
-        case Ask::TowerBox:
-            return "tower";
-        case Ask::TowerBoxAgain:
-            return "towerAgain";
-        case Ask::RoughnessArea:
-            return "roughness";
-        case Ask::RoughnessClick:
-            return "roughnessClick";
-        default:
-            return "";
-    }
-}
-
-}  // namespace
-
 Answer ReplayHost::ask(const Question& question) {
     if (!image_) throw Error("the run asked a question before reaching an image");
-    switch (question.kind) {
-        case Ask::SkipImage:
-            return image_->skip ? Answer::Yes : Answer::No;
-        case Ask::ConfirmSelection:
-            return Answer::Yes;
-        case Ask::ReferenceLine:
-        case Ask::LowArea:
-        case Ask::TowerBox:
-        case Ask::TowerBoxAgain:
-        case Ask::RoughnessArea:
-        case Ask::RoughnessClick: {
-            auto& queue = queues_[question.kind];
-            field_ = FieldOf(question.kind);
-            if (queue.empty())
-                throw Error("the session field \"" + std::string(field_) + "\" is missing");
-            pending_ = queue.front();
-            queue.pop_front();
-            return Answer::Ok;
-        }
-    }
+    if (question.kind == Ask::SkipImage) return image_->skip ? Answer::Yes : Answer::No;
+    const SelectionKind* kind = FindSelectionKind(question.kind);
+    if (!kind) return Answer::Yes;  // a confirmation: the session kept what it holds
+    auto& queue = queues_[question.kind];
+    field_ = kind->sessionKey;
+    if (queue.empty()) throw Error("the session field \"" + std::string(field_) + "\" is missing");
+    pending_ = queue.front();
+    queue.pop_front();
     return Answer::Ok;
 }
 
@@ -139,7 +93,7 @@ void ReplayHost::waitForMouseRelease() {
     // A wait that follows a refused selection has no question of its own; the
     // refusal has thrown before it, so every wait here has its gesture.
     if (!pending_) throw Error("the run waited for a selection the session cannot supply");
-    const SessionDrag points = *pending_;
+    const Gesture points = *pending_;
     pending_.reset();
     // A point the mouse handlers cannot take (beyond any canvas) is the
     // session field's fault: named as such.

@@ -74,7 +74,6 @@ public:
 
     void beginImage(double index) override;
     void setCaption(std::string_view) override {}
-    void setStatus(std::string_view) override {}
     Canvas& canvas(CanvasId id) override;
     TextLabel& label(LabelId id) override;
     SettingsText settingsText() const override;
@@ -83,7 +82,7 @@ public:
     bool showsDrawings() const override { return draw_; }
 
 private:
-    void drag(const SessionDrag& points);
+    void drag(const Gesture& points);
 
     const SessionRun& run_;
     MainWindowState& state_;
@@ -100,9 +99,9 @@ private:
     std::optional<double> index_;  // the image the run is at
     std::size_t next_ = 0;         // the next session entry
     const SessionImage* image_ = nullptr;
-    std::map<Ask, std::deque<SessionDrag>> queues_;  // the image's gestures by kind
-    std::optional<SessionDrag> pending_;             // what the next wait plays
-    const char* field_ = "";                         // the field of the last gesture taken
+    std::map<Ask, std::deque<Gesture>> queues_;  // the image's gestures by kind
+    std::optional<Gesture> pending_;             // what the next wait plays
+    std::string_view field_;                     // the field of the last gesture taken
 };
 
 // Where a replay draws. `draw` ticks the window's default drawing switches;

@@ -66,8 +66,6 @@ class RunHost : public SelectionHost {
 public:
     // The window caption, the run's progress line.
     virtual void setCaption(std::string_view text) = 0;
-    // What the run is waiting for, in words ("Image 2 — draw the tower box").
-    virtual void setStatus(std::string_view text) = 0;
 
     virtual Canvas& canvas(CanvasId id) = 0;
     virtual TextLabel& label(LabelId id) = 0;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,8 +14,6 @@ namespace tower {
 // handlers, so it is recorded and replayed like a drag.
 class SelectionOffers {
 public:
-    using Gesture = std::array<double, 4>;  // press x, press y, end x, end y
-
     // A new run: nothing to offer.
     void startRun();
     // A new image: what the last image with selections kept is offered. An
@@ -35,13 +32,5 @@ private:
     };
     std::map<SelectionStep, Gesture, Less> previous_, current_;
 };
-
-// Where a selection stands among its kind on one image, for the status bar:
-// "reference line 2 of 4", "low area 1 of 2", "tower box", ... Empty for a
-// question that asks for no selection.
-std::string SelectionCountText(const SelectionStep& step);
-
-// True for the questions that prompt for a selection on the map.
-bool PromptsForSelection(Ask kind);
 
 }  // namespace tower

@@ -33,7 +33,7 @@ void PlaceRubberBand(const SelectionState& s, LineOverlays& overlays) {
     PlaceOverlays(overlays, s.StartX, s.StartY, s.EndX, s.EndY);
 }
 
-std::array<double, 4> GestureOf(const SelectionState& s) {
+Gesture GestureOf(const SelectionState& s) {
     return {s.StartX, s.StartY, s.EndX, static_cast<double>(s.EndY)};
 }
 
@@ -43,13 +43,14 @@ Answer Confirm(SelectionHost& host, SelectionStep step) {
 
 // Prompt, then drags until one is confirmed with Yes and accepted by `check`.
 // Leaves the rubber band disarmed and the selection variables at the kept drag.
-SelectionRectangle DragRectangle(SelectionHost& host, SelectionStep step, std::string_view prompt,
-                                 const RectangleCheck& check) {
+SelectionRectangle DragRectangle(SelectionHost& host, const ImageInRun& image, SelectionStep step,
+                                 std::string_view prompt, const RectangleCheck& check) {
     SelectionState& s = host.selection();
     s.MouseReleased = false;
     s.LineMode = false;
     s.RubberBandArmed = true;
     // Either button leads on.
+    host.prompt({image, step});
     host.ask({step.kind, step, prompt, kSelectAreaTitle, Buttons::OkCancel});
     ResetSelectionLines(host.overlays());
     s.RubberBandArmed = true;
@@ -128,31 +129,18 @@ SelectionRectangle RectangleFromSelection(const SelectionState& s) {
     return RectangleFromCorners(s.StartX, s.StartY, s.EndX, s.EndY);
 }
 
-std::optional<SelectionStep> SelectionBefore(SelectionStep awaited) {
-    switch (awaited.kind) {
-        case Ask::ReferenceLine:
-            if (awaited.number > 1) return SelectionStep{Ask::ReferenceLine, awaited.number - 1};
-            return std::nullopt;
-        case Ask::LowArea:
-            if (awaited.number == 2) return SelectionStep{Ask::LowArea, 1};
-            return std::nullopt;
-        case Ask::TowerBoxAgain:
-            return SelectionStep{Ask::TowerBox, 0};
-        default:
-            return std::nullopt;
-    }
-}
-
-std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const LinesCheck& check) {
+std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const ImageInRun& image,
+                                           const LinesCheck& check) {
     SelectionState& s = host.selection();
     std::array<float, 4> rows{};
-    std::array<std::array<double, 4>, 4> gestures{};
+    std::array<Gesture, 4> gestures{};
     for (;;) {
         s.MouseReleased = false;
         s.LineMode = true;
         for (std::size_t k = 0; k < rows.size();) {
             const SelectionStep step{Ask::ReferenceLine, static_cast<int>(k) + 1};
             // Either button leads on.
+            host.prompt({image, step});
             host.ask({step.kind, step, kLinePrompts[k], kLineTitles[k], Buttons::OkCancel});
             try {
                 host.waitForMouseRelease();
@@ -179,15 +167,17 @@ std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const LinesCheck
     }
 }
 
-SelectionRectangle Box(SelectionHost& host, const RectangleCheck& check, Ask kind) {
-    const SelectionRectangle kept = DragRectangle(host, {kind, 0}, kTowerPrompt, check);
+SelectionRectangle Box(SelectionHost& host, const ImageInRun& image, const RectangleCheck& check,
+                       Ask kind) {
+    const SelectionRectangle kept = DragRectangle(host, image, {kind, 0}, kTowerPrompt, check);
     host.selection().BoxCorners = kept;
     return kept;
 }
 
-SelectionRectangle Box2(SelectionHost& host, const RectangleCheck& check, int number) {
+SelectionRectangle Box2(SelectionHost& host, const ImageInRun& image, const RectangleCheck& check,
+                        int number) {
     const SelectionRectangle kept =
-        DragRectangle(host, {Ask::LowArea, number}, kLowAreaPrompt, check);
+        DragRectangle(host, image, {Ask::LowArea, number}, kLowAreaPrompt, check);
     host.selection().LowAreaCorners = kept;
     return kept;
 }
@@ -213,13 +203,14 @@ void PlaceRoughnessArea(std::string_view cornerChoice, double cx, double cy, int
     // Any other text (none chosen yet) leaves the area where it was.
 }
 
-RoughnessPlacement RoughnessBox(SelectionHost& host, double index, const RectangleCheck& check) {
+RoughnessPlacement RoughnessBox(SelectionHost& host, const ImageInRun& image,
+                                const RectangleCheck& check) {
     SelectionState& s = host.selection();
     s.MouseReleased = false;
     s.LineMode = false;
-    if (index == 0) {
+    if (image.index == 0) {
         const SelectionStep step{Ask::RoughnessArea, 0};
-        const SelectionRectangle area = DragRectangle(host, step, kRoughnessPrompt, check);
+        const SelectionRectangle area = DragRectangle(host, image, step, kRoughnessPrompt, check);
         s.RmsAreaWidth = toInt32(std::fabs(double{s.StartX} - double{s.EndX}), "RmsAreaWidth");
         s.RmsAreaHeight = std::fabs(double{s.StartY} - static_cast<double>(s.EndY));
         s.BoxCorners = area;
@@ -233,6 +224,7 @@ RoughnessPlacement RoughnessBox(SelectionHost& host, double index, const Rectang
 
     const SelectionStep step{Ask::RoughnessClick, 0};
     const std::string prompt = RoughnessClickPrompt(s.CornerChoice);
+    host.prompt({image, step});
     host.ask({step.kind, step, prompt, kSelectAreaTitle, Buttons::OkCancel});
     ResetSelectionLines(host.overlays());
     // Not armed: the preceding tower box left the rubber band off, so a click

@@ -57,27 +57,23 @@ SelectionRectangle RectangleFromSelection(const SelectionState& s);
 using RectangleCheck = std::function<std::optional<std::string>(const SelectionRectangle&)>;
 using LinesCheck = std::function<std::optional<std::string>(const std::array<float, 4>&)>;
 
-// The selection a take-back (SelectionTakenBack while `awaited` is waited
-// for) asks for again: the one before it in its stage, the line before a
-// reference line, the first low area before the second, the tower box before
-// its second drawing. Nothing for the first of a stage or the roughness:
-// their stage has no selection before them to draw again.
-std::optional<SelectionStep> SelectionBefore(SelectionStep awaited);
-
 // Horizontal-line mode: the four reference lines, each after its prompt (OK
 // or Cancel both lead on). Four lines that `check` refuses are asked again,
 // all four. A line taken back (SelectionTakenBack while waiting for the next)
-// is asked again. Returns the press row of each line, canvas pixels.
-std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const LinesCheck& check = {});
+// is asked again. Returns the press row of each line, canvas pixels. Each
+// prompt names `image` (as do those below).
+std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const ImageInRun& image,
+                                           const LinesCheck& check = {});
 
 // Rectangle selection of the tower (`kind` TowerBox or TowerBoxAgain) into
 // BoxCorners. The prompt is followed by drags, each confirmed with Yes or
 // redrawn after No; a rectangle that `check` refuses after Yes is asked
 // again. Returns the kept rectangle.
-SelectionRectangle Box(SelectionHost& host, const RectangleCheck& check = {},
-                       Ask kind = Ask::TowerBox);
+SelectionRectangle Box(SelectionHost& host, const ImageInRun& image,
+                       const RectangleCheck& check = {}, Ask kind = Ask::TowerBox);
 // The same for low area `number` (1 or 2), into LowAreaCorners.
-SelectionRectangle Box2(SelectionHost& host, const RectangleCheck& check = {}, int number = 1);
+SelectionRectangle Box2(SelectionHost& host, const ImageInRun& image,
+                        const RectangleCheck& check = {}, int number = 1);
 
 // The kept roughness area, and the corner chosen with "Apply" on index 0.
 struct RoughnessPlacement {
@@ -93,12 +89,12 @@ struct RoughnessPlacement {
 void PlaceRoughnessArea(std::string_view cornerChoice, double cx, double cy, int32_t w, double h,
                         SelectionRectangle& area);
 
-// The roughness area into BoxCorners. On index 0 the user drags it (which sets
+// The roughness area into BoxCorners. On image index 0 the user drags it (which sets
 // RmsAreaWidth / RmsAreaHeight) and then chooses the reference corner; on any
 // other index a click places an area of that size with the clicked point as
 // its CornerChoice corner (an empty CornerChoice leaves corners 0 and 3 as
 // they were).
-RoughnessPlacement RoughnessBox(SelectionHost& host, double index,
+RoughnessPlacement RoughnessBox(SelectionHost& host, const ImageInRun& image,
                                 const RectangleCheck& check = {});
 
 }  // namespace tower

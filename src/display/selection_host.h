@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/event_pump.h"
+#include "core/selection_kinds.h"
 #include "display/canvas.h"
 #include "display/line_overlays.h"
 #include "display/selection_state.h"
@@ -14,27 +15,6 @@ namespace tower {
 
 enum class Buttons { OkCancel, YesNo, Ok };
 enum class Answer { Ok, Cancel, Yes, No };
-
-// What a question of the run is about. Hosts answer by kind; the text is for
-// people only and may change without a host noticing.
-enum class Ask {
-    SkipImage,         // Yes skips the image
-    ReferenceLine,     // a reference line (number 1 to 4) follows
-    LowArea,           // a low-area rectangle (number 1 or 2) follows
-    TowerBox,          // the tower rectangle for the volume
-    TowerBoxAgain,     // the tower rectangle for the heights
-    RoughnessArea,     // the roughness rectangle, dragged on index 0
-    RoughnessClick,    // the roughness area's corner, clicked on other indices
-    ConfirmSelection,  // Yes keeps the selection just made, No redraws it
-};
-
-// One selection the run asks for on the map: its kind (a selection kind of
-// Ask) and, for reference lines and low areas, its number from 1.
-struct SelectionStep {
-    Ask kind = Ask::TowerBox;
-    int number = 0;
-    friend bool operator==(const SelectionStep&, const SelectionStep&) = default;
-};
 
 // A message box of the run: its kind and the selection it belongs to (for a
 // selection prompt the selection asked for, for ConfirmSelection the one being
@@ -53,7 +33,7 @@ struct Question {
 // gives the same selection.
 struct KeptSelection {
     SelectionStep step;
-    std::array<double, 4> gesture{};
+    Gesture gesture{};
 };
 
 // Thrown out of waitForMouseRelease() when the user takes back the selection
@@ -73,6 +53,10 @@ public:
     // The height map (the canvas the mouse selects on) and its four overlays.
     virtual Canvas& map() = 0;
     virtual LineOverlays& overlays() = 0;
+
+    // What the run waits for from here on, for the status line: given before
+    // the question that asks for it.
+    virtual void prompt(const Prompt&) {}
 
     // A modal message box; returns the button pressed.
     virtual Answer ask(const Question& question) = 0;

@@ -70,14 +70,6 @@ QLabel* BoldIndicator(const char* name) {
     return label;
 }
 
-// "3 of 5": the place of `index` among the indices of the run.
-std::string ImagePlace(const RunParameters& p, double index) {
-    const double span = (p.last - p.first) / p.step;
-    const double count = span >= 0 ? std::floor(span) + 1 : 0;
-    const double place = std::floor((index - p.first) / p.step + 0.5) + 1;
-    return NumberText(place) + " of " + NumberText(count);
-}
-
 }  // namespace
 
 // The run's view of the window.
@@ -130,13 +122,13 @@ public:
         throwIfStopped();
     }
 
-    // RunHost
-    void beginRun(const RunParameters& parameters) override { w_.range_ = parameters; }
-    void beginImage(double index) override { w_.index_ = index; }
-    void endRun(const RunOutcome&) override {
-        w_.range_.reset();
-        w_.index_.reset();
+    void prompt(const Prompt& p) override {
+        const bool offered = w_.offering_ && w_.offering_->offers(p.step);
+        w_.statusBar()->showMessage(QString::fromStdString(StatusLine(p, offered)));
     }
+
+    // RunHost
+    void beginImage(double) override {}
     void mapShows(const HeightMatrix* values, double pixelSize) override {
         if (values) {
             w_.readout_->setGrid(*values, pixelSize);
@@ -145,19 +137,6 @@ public:
         }
     }
     void setCaption(std::string_view text) override { w_.setWindowTitle(FromView(text)); }
-    // "Image 2 — draw the tower box" is shown with the image's place in the
-    // run: "Image 2 (3 of 3) — draw the tower box".
-    void setStatus(std::string_view text) override {
-        std::string shown(text);
-        const std::string_view dash = " — ";
-        const std::size_t at = text.find(dash);
-        if (w_.range_ && w_.index_ && text.starts_with("Image ") && at != std::string_view::npos) {
-            const double index = *w_.index_;
-            shown = "Image " + NumberText(index) + " (" + ImagePlace(*w_.range_, index) + ")" +
-                    std::string(text.substr(at));
-        }
-        w_.statusBar()->showMessage(QString::fromStdString(shown));
-    }
 
     Canvas& canvas(CanvasId id) override {
         switch (id) {

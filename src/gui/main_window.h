@@ -133,9 +133,6 @@ private:
     std::unique_ptr<RecordingHost> recorder_;  // writes the session of every run
     std::unique_ptr<BatchRun> run_;
     std::optional<RunOutcome> lastOutcome_;
-    // The run in progress and the image it is at, for the status line.
-    std::optional<RunParameters> range_;
-    std::optional<double> index_;
     // Set when the window is closed during a run: the run ends at its next
     // event-processing point.
     bool stopRequested_ = false;

@@ -41,24 +41,14 @@ void OfferingHost::beginImage(double index) {
     ForwardingHost::beginImage(index);
 }
 
-void OfferingHost::setStatus(std::string_view text) {
-    status_ = text;
-    ForwardingHost::setStatus(text);
+bool OfferingHost::offers(const SelectionStep& step) const {
+    return w_.offering() && offers_.offerFor(step).has_value();
 }
 
 Answer OfferingHost::ask(const Question& question) {
-    if (PromptsForSelection(question.kind)) {
+    if (FindSelectionKind(question.kind)) {
         asked_ = question.step;
         remember(question.step);
-        std::string shown = status_ + ": " + SelectionCountText(question.step);
-        if (w_.offering() && offers_.offerFor(question.step))
-            shown += " (Enter takes the previous image's, a drag draws a new one)";
-        if (const auto back = SelectionBefore(question.step)) {
-            shown += back->kind == Ask::ReferenceLine ? "; Backspace takes back the line before"
-                     : back->kind == Ask::LowArea     ? "; Backspace takes back the first low area"
-                                                      : "; Backspace takes back the tower box";
-        }
-        ForwardingHost::setStatus(shown);
     }
     return ForwardingHost::ask(question);
 }
@@ -103,7 +93,7 @@ void OfferingHost::mousePressed() {
 
 bool OfferingHost::acceptOffer() {
     if (!waiting_ || !offer_) return false;
-    const SelectionOffers::Gesture g = *offer_;
+    const Gesture g = *offer_;
     withdrawOffer();
     // The same events a drag from the press point to the end point sends.
     w_.mouse(MapWidget::Mouse::Down, QPointF(g[0], g[1]));
@@ -141,21 +131,20 @@ bool OfferingHost::takeBack() {
     return true;
 }
 
-void OfferingHost::showOffer(const SelectionOffers::Gesture& g) {
+void OfferingHost::showOffer(const Gesture& g) {
     LineOverlays& overlays = w_.map.overlays();
     for (int i = 0; i < 4; ++i) overlaysBefore_[i] = overlays.overlay(i);
     auto put = [&](int i, double x1, double y1, double x2, double y2) {
         overlays.setOverlay(i, LineOverlay{true, kOfferColour, x1, y1, x2, y2});
     };
     double ax = g[0], ay = g[1], bx = g[2], by = g[3];
-    switch (awaited_.kind) {
-        case Ask::ReferenceLine:
-            // A line is drawn across the map through the press row.
+    switch (FindSelectionKind(awaited_.kind)->offer) {
+        case OfferShape::LineAcross:
             put(0, 0, ay, w_.map.raster().width() - 1, ay);
             for (int i = 1; i < 4; ++i) overlays.setOverlay(i, LineOverlay{});
             offer_ = g;
             return;
-        case Ask::RoughnessClick: {
+        case OfferShape::PlacedArea: {
             // The click places an area of the chosen size at its end point.
             const SelectionState& s = selection();
             SelectionRectangle area;
@@ -166,7 +155,7 @@ void OfferingHost::showOffer(const SelectionOffers::Gesture& g) {
             by = area.corner[3].y;
             break;
         }
-        default:
+        case OfferShape::Box:
             break;
     }
     put(0, ax, ay, bx, ay);

@@ -24,8 +24,7 @@ namespace tower {
 //   (the line before a reference line, the first low area, the tower box
 //   before its second drawing), restores the map as it was before it and
 //   asks for it again.
-// The status bar counts the selections ("reference line 2 of 4").
-// With offering switched off it only counts and takes back.
+// With offering switched off it only takes back.
 class OfferingHost final : public ForwardingHost {
 public:
     struct Window {
@@ -50,17 +49,19 @@ public:
     // there is none to take back.
     bool takeBack();
     bool offerShown() const { return offer_.has_value(); }
+    // True when the previous image's selection of `step` is offered once it
+    // is awaited.
+    bool offers(const SelectionStep& step) const;
 
     // RunHost
     void beginRun(const RunParameters& parameters) override;
     void beginImage(double index) override;
-    void setStatus(std::string_view text) override;
     Answer ask(const Question& question) override;
     void waitForMouseRelease() override;
     void selectionKept(const KeptSelection& kept) override;
 
 private:
-    void showOffer(const SelectionOffers::Gesture& gesture);
+    void showOffer(const Gesture& gesture);
     void withdrawOffer();
     // The map as a selection was prompted for: its pixels and its scale.
     struct MapBefore {
@@ -72,12 +73,11 @@ private:
 
     Window w_;
     SelectionOffers offers_;
-    std::string status_;                  // what the run last said it waits for
     std::optional<SelectionStep> asked_;  // the selection prompted for, until its first wait
     SelectionStep awaited_;               // the selection being waited for
     bool waiting_ = false;
     bool takenBack_ = false;
-    std::optional<SelectionOffers::Gesture> offer_;  // drawn, not yet taken or replaced
+    std::optional<Gesture> offer_;  // drawn, not yet taken or replaced
     std::array<LineOverlay, 4> overlaysBefore_{};
     // The map as each selection of this image was prompted for, to go back to.
     std::vector<MapBefore> before_;

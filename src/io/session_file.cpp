@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ constexpr std::string_view kCornerNames[] = {"Top Right", "Top Left", "Bottom Ri
 constexpr int kVersion = 2;  // written; 1 and 2 are read
 // Twice the largest image side, so any map of a run fits.
 constexpr int kMaxCanvasSide = 2 * kMaxImageResolution;
+
+std::string CountWord(std::size_t count) {
+    return count == 2 ? "two" : std::to_string(count);
+}
 
 const char* LayoutText(HeaderLayout layout) {
     return layout == HeaderLayout::PicoScan50 ? "5.0" : "4.19";
@@ -87,12 +92,39 @@ public:
         return name;
     }
 
+    // A list of `k` numbers appended to `out`.
+    void numbers(const json& value, const std::string& where, std::size_t k,
+                 std::vector<double>& out) const {
+        if (!value.is_array() || value.size() != k)
+            fail(where, "expected a list of " + std::to_string(k) + " numbers");
+        for (std::size_t i = 0; i < k; ++i) out.push_back(number(value[i], where));
+    }
+
     template <std::size_t K>
     std::array<double, K> numbers(const json& value, const std::string& where) const {
-        if (!value.is_array() || value.size() != K)
-            fail(where, "expected a list of " + std::to_string(K) + " numbers");
+        std::vector<double> read;
+        numbers(value, where, K, read);
         std::array<double, K> out{};
-        for (std::size_t i = 0; i < K; ++i) out[i] = number(value[i], where);
+        std::copy(read.begin(), read.end(), out.begin());
+        return out;
+    }
+
+    // The field of a selection kind: one stored selection as a list of
+    // numbers, the single numbers of a numbered kind in one list (the press
+    // rows of the lines), or a list of the numbered selections (the drags of
+    // the low areas).
+    std::vector<double> selections(const json& value, const SelectionKind& kind,
+                                   const std::string& where) const {
+        const std::size_t width = StoredWidth(kind.stored);
+        const std::size_t count = kind.perImage;
+        std::vector<double> out;
+        if (count == 1 || width == 1) {
+            numbers(value, where, count * width, out);
+            return out;
+        }
+        if (!value.is_array() || value.size() != count)
+            fail(where, "expected a list of " + CountWord(count) + " drags");
+        for (const json& one : value) numbers(one, where, width, out);
         return out;
     }
 
@@ -133,26 +165,14 @@ public:
             if (auto l = it->find("PicoScanVersion"); l != it->end())
                 image.layout = layout(*l, where + ".settings.PicoScanVersion");
         }
-        if (auto it = entry.find("lines"); it != entry.end())
-            image.lines = numbers<4>(*it, where + ".lines");
-        if (auto it = entry.find("lowAreas"); it != entry.end()) {
-            if (!it->is_array() || it->size() != 2)
-                fail(where + ".lowAreas", "expected a list of two drags");
-            image.lowAreas = {numbers<4>((*it)[0], where + ".lowAreas"),
-                              numbers<4>((*it)[1], where + ".lowAreas")};
+        for (const SelectionKind& kind : kSelectionKinds) {
+            const std::string key(kind.sessionKey);
+            if (auto it = entry.find(key); it != entry.end())
+                image.selections[kind.ask] = selections(*it, kind, where + "." + key);
         }
-        auto drag = [&](const char* name, std::optional<SessionDrag>& into) {
-            if (auto it = entry.find(name); it != entry.end())
-                into = numbers<4>(*it, where + "." + name);
-        };
-        drag("tower", image.tower);
-        drag("towerAgain", image.towerAgain);
-        drag("roughness", image.roughness);
         if (auto it = entry.find("corner"); it != entry.end()) {
             image.corner = corner(*it, where + ".corner", false);
         }
-        if (auto it = entry.find("roughnessClick"); it != entry.end())
-            image.roughnessClick = numbers<2>(*it, where + ".roughnessClick");
         return image;
     }
 
@@ -253,8 +273,20 @@ ordered Num(double v) {
     return v;
 }
 
-ordered DragJson(const SessionDrag& d) {
-    return ordered::array({Num(d[0]), Num(d[1]), Num(d[2]), Num(d[3])});
+ordered NumbersJson(std::span<const double> values) {
+    ordered list = ordered::array();
+    for (double v : values) list.push_back(Num(v));
+    return list;
+}
+
+// The field of a selection kind, in the shape the reader takes.
+ordered SelectionsJson(const SelectionKind& kind, const std::vector<double>& values) {
+    const std::size_t width = StoredWidth(kind.stored);
+    if (kind.perImage == 1 || width == 1) return NumbersJson(values);
+    ordered list = ordered::array();
+    for (std::size_t at = 0; at + width <= values.size(); at += width)
+        list.push_back(NumbersJson(std::span(values).subspan(at, width)));
+    return list;
 }
 
 void PutSwitches(ordered& object, const StageSwitches& s) {
@@ -300,20 +332,14 @@ ordered RunJson(const SessionRun& run) {
             if (image.layout) changed["PicoScanVersion"] = LayoutText(*image.layout);
             entry["settings"] = changed;
         }
-        if (image.lines) {
-            const auto& l = *image.lines;
-            entry["lines"] = ordered::array({Num(l[0]), Num(l[1]), Num(l[2]), Num(l[3])});
+        for (const SelectionKind& kind : kSelectionKinds) {
+            const auto it = image.selections.find(kind.ask);
+            if (it != image.selections.end())
+                entry[std::string(kind.sessionKey)] = SelectionsJson(kind, it->second);
         }
-        if (image.lowAreas)
-            entry["lowAreas"] =
-                ordered::array({DragJson((*image.lowAreas)[0]), DragJson((*image.lowAreas)[1])});
-        if (image.tower) entry["tower"] = DragJson(*image.tower);
-        if (image.towerAgain) entry["towerAgain"] = DragJson(*image.towerAgain);
-        if (image.roughness) entry["roughness"] = DragJson(*image.roughness);
+        // The corner comes with the roughness area of index 0, which no
+        // later kind shares an image with.
         if (image.corner) entry["corner"] = *image.corner;
-        if (image.roughnessClick)
-            entry["roughnessClick"] =
-                ordered::array({Num((*image.roughnessClick)[0]), Num((*image.roughnessClick)[1])});
         images.push_back(entry);
     }
     object["images"] = images;
@@ -321,6 +347,29 @@ ordered RunJson(const SessionRun& run) {
 }
 
 }  // namespace
+
+void StoreSelection(SessionImage& image, const SelectionStep& step, const Gesture& gesture) {
+    const SelectionKind* kind = FindSelectionKind(step.kind);
+    if (!kind) return;
+    const int slot = kind->perImage > 1 ? step.number - 1 : 0;
+    if (slot < 0 || slot >= kind->perImage) return;
+    const std::size_t width = StoredWidth(kind->stored);
+    std::vector<double>& values = image.selections[kind->ask];
+    values.resize(kind->perImage * width);
+    const std::vector<double> stored = StoredValue(kind->stored, gesture);
+    std::copy(stored.begin(), stored.end(), values.begin() + slot * width);
+}
+
+std::vector<Gesture> StoredGestures(const SessionImage& image, Ask kind) {
+    const SelectionKind* k = FindSelectionKind(kind);
+    const auto it = image.selections.find(kind);
+    if (!k || it == image.selections.end()) return {};
+    const std::size_t width = StoredWidth(k->stored);
+    std::vector<Gesture> gestures;
+    for (std::size_t at = 0; at + width <= it->second.size(); at += width)
+        gestures.push_back(GestureFromStored(k->stored, std::span(it->second).subspan(at, width)));
+    return gestures;
+}
 
 std::string SessionText(const Session& session) {
     ordered root;

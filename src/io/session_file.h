@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/selection_kinds.h"
 #include "core/settings_text.h"
 #include "io/image_reader.h"
 
@@ -16,9 +18,6 @@ namespace tower {
 // the window and, per image visited, the answers and the kept mouse
 // selections (canvas units of the height map). JSON, "tower-session";
 // version 2 is written, versions 1 (one run) and 2 are read.
-
-// A drag as press x, press y, release x, release y.
-using SessionDrag = std::array<double, 4>;
 
 // The four stage switches; in an image entry only those that had changed.
 struct StageSwitches {
@@ -54,15 +53,20 @@ struct SessionImage {
     bool skip = false;
     StageSwitches settings;              // switches changed by the time this image read them
     std::optional<HeaderLayout> layout;  // the header layout, when changed by then
-    std::optional<std::array<double, 4>> lines;  // press y of each reference line
-    std::optional<std::array<SessionDrag, 2>> lowAreas;
-    std::optional<SessionDrag> tower;
-    std::optional<SessionDrag> towerAgain;
-    std::optional<SessionDrag> roughness;                 // index 0
-    std::optional<std::string> corner;                    // index 0, when chosen with "Apply"
-    std::optional<std::array<double, 2>> roughnessClick;  // other indices
+    // The kept selections of each kind (its session key names the field), as
+    // the session stores them: StoredValue of each gesture, those of a
+    // numbered kind one after another (the four press rows of the lines, the
+    // two drags of the low areas).
+    std::map<Ask, std::vector<double>> selections;
+    std::optional<std::string> corner;  // index 0, when chosen with "Apply"
     friend bool operator==(const SessionImage&, const SessionImage&) = default;
 };
+
+// Notes a kept selection in an image entry, over the one of the same step.
+void StoreSelection(SessionImage& image, const SelectionStep& step, const Gesture& gesture);
+// The gestures an image entry holds for a kind, in order; none when it has
+// no field for it.
+std::vector<Gesture> StoredGestures(const SessionImage& image, Ask kind);
 
 // How a recorded run ended. Open: it had not ended when the record was last
 // written (the program was closed or died during it).

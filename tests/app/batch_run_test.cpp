@@ -76,6 +76,10 @@ TEST_F(BatchRunTest, OneAnalysedImageFollowsTheSequenceAndWritesItsRow) {
         EXPECT_EQ(host.kept[i].gesture, kept[i].second) << i;
     }
     EXPECT_EQ(host.images, std::vector<double>{0});
+    // Each question that waits for the user comes after a prompt naming it.
+    std::vector<Prompt> prompts = {{{0, 1, 1}, {Ask::SkipImage, 0}}};
+    for (const auto& [step, gesture] : kept) prompts.push_back({{0, 1, 1}, step});
+    EXPECT_EQ(host.prompts, prompts);
 
     const auto rows = resultRows();
     ASSERT_EQ(rows.size(), 1u);
@@ -102,6 +106,10 @@ TEST_F(BatchRunTest, SkippingEveryImageWritesNoRowAndDescendingStepVisitsThreeTw
     EXPECT_TRUE(resultRows().empty());
     EXPECT_EQ(host.labelOf(LabelId::LastImageAnalyzed).text, "000");
     EXPECT_EQ(host.labelOf(LabelId::LoopIndictor).text, "1");
+    // Each prompt places its image in the run.
+    const SelectionStep skip{Ask::SkipImage, 0};
+    EXPECT_EQ(host.prompts,
+              (std::vector<Prompt>{{{3, 1, 3}, skip}, {{2, 2, 3}, skip}, {{1, 3, 3}, skip}}));
 
     const SessionRun run = record().runs.at(0);
     ASSERT_EQ(run.images.size(), 3u);
@@ -165,7 +173,7 @@ TEST_F(BatchRunTest, SwitchTickedDuringAWaitTakesEffectAtItsNextStepAndIsRecorde
     StageSwitches changed;
     changed.SaveFlattenData = true;
     EXPECT_EQ(run.images[0].settings, changed);
-    EXPECT_EQ(run.images[0].lines, (std::array<double, 4>{5, 17, 47, 59}));
+    EXPECT_EQ(run.images[0].selections.at(Ask::ReferenceLine), (std::vector<double>{5, 17, 47, 59}));
     EXPECT_EQ(run.images[0].corner, "Top Right");
 }
 

@@ -5,8 +5,6 @@
 namespace tower {
 namespace {
 
-using Gesture = SelectionOffers::Gesture;
-
 TEST(SelectionOffers, OffersWhatThePreviousImageKept) {
     SelectionOffers offers;
     const SelectionStep line2{Ask::ReferenceLine, 2}, low1{Ask::LowArea, 1};
@@ -31,16 +29,6 @@ TEST(SelectionOffers, OffersWhatThePreviousImageKept) {
     offers.startRun();
     offers.startImage();
     EXPECT_EQ(offers.offerFor(low1), std::nullopt);
-}
-
-TEST(SelectionOffers, CountsForTheStatusBar) {
-    EXPECT_EQ(SelectionCountText({Ask::ReferenceLine, 2}), "reference line 2 of 4");
-    EXPECT_EQ(SelectionCountText({Ask::LowArea, 1}), "low area 1 of 2");
-    EXPECT_EQ(SelectionCountText({Ask::TowerBox, 0}), "tower box");
-    EXPECT_EQ(SelectionCountText({Ask::ConfirmSelection, 0}), "");
-    EXPECT_TRUE(PromptsForSelection(Ask::RoughnessClick));
-    EXPECT_FALSE(PromptsForSelection(Ask::ConfirmSelection));
-    EXPECT_FALSE(PromptsForSelection(Ask::SkipImage));
 }
 
 }  // namespace

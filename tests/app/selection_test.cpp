@@ -56,7 +56,7 @@ TEST(SelectionLines, LineDrawnAndReportedAtThePressRowWhateverTheRelease) {
     FakeHost host(state);
     host.mapCanvas().setLineWidth(2);
     host.gestures = {Drag(10, 40, 200, 90), Click(0, 20.5f), Click(3, 200), Click(4, 230)};
-    const std::array<float, 4> rows = SelectHorizontalLines(host);
+    const std::array<float, 4> rows = SelectHorizontalLines(host, {});
     EXPECT_EQ(rows, (std::array<float, 4>{40, 20.5f, 200, 230}));
     ASSERT_EQ(host.mapCanvas().lines.size(), 4u);
     const auto& first = host.mapCanvas().lines[0];
@@ -76,7 +76,7 @@ TEST(SelectionBox, DragUpAndLeftIsStoredAsDrawnWithFrozenOverlays) {
     MainWindowState state;
     FakeHost host(state);
     host.gestures = {Drag(120, 150, 80, 100)};
-    Box(host);
+    Box(host, {});
     const SelectionRectangle& r = state.selection.BoxCorners;
     EXPECT_EQ(r.corner[0], (CanvasPoint{120, 150}));
     EXPECT_EQ(r.corner[1], (CanvasPoint{80, 150}));
@@ -99,7 +99,7 @@ TEST(SelectionBox, ClickWithoutDragGivesAZeroSizeRectangleAndIsStillQuestioned) 
     MainWindowState state;
     FakeHost host(state);
     host.gestures = {Click(30, 40.5f)};
-    Box2(host);
+    Box2(host, {});
     for (int i = 0; i < 4; ++i) EXPECT_EQ(state.selection.LowAreaCorners.corner[i].x, 30);
     EXPECT_EQ(state.selection.LowAreaCorners.corner[0].y, 40.5);
     EXPECT_EQ(state.selection.LowAreaCorners.corner[3].y, 40);
@@ -120,7 +120,7 @@ TEST(SelectionBox, ThreeNoThenYesKeepsTheFourthWithTheBandArmedForEachDrag) {
             EXPECT_FALSE(state.selection.MouseReleased);
         };
     }
-    Box(host);
+    Box(host, {});
     EXPECT_TRUE(host.gestures.empty());
     EXPECT_EQ(host.waits, 4);
     EXPECT_EQ(state.selection.BoxCorners.corner[0], (CanvasPoint{30, 10}));
@@ -136,7 +136,7 @@ TEST(SelectionBox, ResetCollapsesOverlaysAndARefusedRectangleIsAskedAgain) {
         EXPECT_EQ(host.overlaySet().overlay(i), (LineOverlay{false, {0, 0, 0}, 0, 0, 0, 0}));
 
     host.gestures = {Drag(5, 5, 6, 6), Drag(10, 10, 40, 40)};
-    Box(host, [](const SelectionRectangle& r) -> std::optional<std::string> {
+    Box(host, {}, [](const SelectionRectangle& r) -> std::optional<std::string> {
         if (r.corner[3].x - r.corner[0].x < 2) return "too narrow";
         return std::nullopt;
     });
@@ -151,7 +151,7 @@ TEST(SelectionRoughness, DragOnImageZeroSetsSizeAndCorner) {
     state.selection.CornerChoice = "Bottom Left";
     host.gestures = {Drag(40, 50, 60.4f, 65)};
     host.corners = {std::nullopt};  // closed without Apply: the corner stays
-    RoughnessBox(host, 0);
+    RoughnessBox(host, {0});
     EXPECT_EQ(state.selection.RmsAreaWidth, 20);
     EXPECT_NEAR(state.selection.RmsAreaHeight, 15, 0);
     EXPECT_EQ(state.selection.BoxCorners.corner[0], (CanvasPoint{40, 50}));
@@ -160,7 +160,7 @@ TEST(SelectionRoughness, DragOnImageZeroSetsSizeAndCorner) {
     EXPECT_EQ(host.log.back(), "corner");
 
     host.gestures = {Drag(40, 50, 60, 65)};
-    RoughnessBox(host, 0);
+    RoughnessBox(host, {0});
     EXPECT_EQ(state.selection.CornerChoice, "Top Right");
 }
 
@@ -180,7 +180,7 @@ TEST(SelectionRoughness, ClickPlacesTheRememberedAreaAgainstTheChosenCorner) {
         state.selection.RmsAreaHeight = 15;
         state.selection.CornerChoice = c.corner;
         host.gestures = {Click(100, 80.5f)};  // EndY 80
-        RoughnessBox(host, 1);
+        RoughnessBox(host, {1});
         EXPECT_EQ(state.selection.BoxCorners.corner[0], c.first) << c.corner;
         EXPECT_EQ(state.selection.BoxCorners.corner[3], c.last) << c.corner;
         EXPECT_EQ(host.overlaySet().overlay(1),
@@ -198,7 +198,7 @@ TEST(SelectionRoughness, NoCornerChosenKeepsTheTowerRectangle) {
     tower.corner[3] = {150, 150};
     state.selection.BoxCorners = tower;
     host.gestures = {Click(10, 10)};
-    RoughnessBox(host, 5);
+    RoughnessBox(host, {5});
     EXPECT_EQ(state.selection.BoxCorners, tower);
     EXPECT_EQ(host.log.front(), "ask: Click the  corner for RMS analysis | Select Area");
 }

@@ -218,12 +218,11 @@ TEST(OfferedSelections, EnterTakesThePreviousImagesSelectionsAndTheReplayAgrees)
     const auto& images = session.runs[0].images;
     ASSERT_EQ(images.size(), 3u);
     for (std::size_t i = 1; i < 3; ++i) {
-        EXPECT_EQ(images[i].lines, images[0].lines);
-        EXPECT_EQ(images[i].lowAreas, images[0].lowAreas);
-        EXPECT_EQ(images[i].tower, images[0].tower);
-        EXPECT_EQ(images[i].towerAgain, images[0].towerAgain);
+        for (Ask kind : {Ask::ReferenceLine, Ask::LowArea, Ask::TowerBox, Ask::TowerBoxAgain})
+            EXPECT_EQ(images[i].selections.at(kind), images[0].selections.at(kind));
     }
-    EXPECT_EQ(images[2].roughnessClick, images[1].roughnessClick);
+    EXPECT_EQ(images[2].selections.at(Ask::RoughnessClick),
+              images[1].selections.at(Ask::RoughnessClick));
 
     const std::vector<std::string> rows = m.rows();
     ASSERT_EQ(rows.size(), 4u);
@@ -321,10 +320,10 @@ TEST(OfferedSelections, BackspaceTakesBackTheSelectionBefore) {
     ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
     const std::string sessionPath = SessionFileNameFor(m.results.string());
     const SessionImage image = ReadSession(sessionPath).runs.at(0).images.at(0);
-    EXPECT_EQ(image.lines, (std::array<double, 4>{20, 75, 186, 236}));
-    ASSERT_TRUE(image.lowAreas && image.tower);
-    EXPECT_EQ((*image.lowAreas)[0], (SessionDrag{24, 22, 84, 72}));
-    EXPECT_EQ(*image.tower, (SessionDrag{30, 80, 226, 176}));
+    using Values = std::vector<double>;
+    EXPECT_EQ(image.selections.at(Ask::ReferenceLine), (Values{20, 75, 186, 236}));
+    EXPECT_EQ(image.selections.at(Ask::LowArea), (Values{24, 22, 84, 72, 176, 186, 236, 236}));
+    EXPECT_EQ(image.selections.at(Ask::TowerBox), (Values{30, 80, 226, 176}));
     EXPECT_EQ(m.rows(), Replayed(sessionPath, m.dir / "replayed.dat"));
 }
 

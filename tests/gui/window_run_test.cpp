@@ -171,12 +171,13 @@ TEST(WindowRun, AnalysesAnImageAsTheReplayOfItsSessionDoes) {
     ASSERT_EQ(session.runs[0].images.size(), 1u);
     const SessionImage& image = session.runs[0].images[0];
     EXPECT_EQ(session.runs[0].canvas, (std::array<double, 2>{257, 257}));
-    EXPECT_EQ(image.lines, (std::array<double, 4>{20, 70, 186, 236}));
-    EXPECT_EQ(image.lowAreas,
-              (std::array<SessionDrag, 2>{SessionDrag{20, 20, 80, 70}, {176, 186, 236, 236}}));
-    EXPECT_EQ(image.tower, (SessionDrag{90, 90, 166, 166}));
-    EXPECT_EQ(image.towerAgain, (SessionDrag{114, 116, 142, 140}));
-    EXPECT_EQ(image.roughness, (SessionDrag{30, 180, 60, 200}));
+    using Values = std::vector<double>;
+    EXPECT_EQ(image.selections, (std::map<Ask, Values>{
+                                    {Ask::ReferenceLine, {20, 70, 186, 236}},
+                                    {Ask::LowArea, {20, 20, 80, 70, 176, 186, 236, 236}},
+                                    {Ask::TowerBox, {90, 90, 166, 166}},
+                                    {Ask::TowerBoxAgain, {114, 116, 142, 140}},
+                                    {Ask::RoughnessArea, {30, 180, 60, 200}}}));
     EXPECT_EQ(image.corner, "Top Left");
     EXPECT_EQ(bench.window->state().selection.CornerChoice, "Top Left");
 
@@ -229,7 +230,8 @@ TEST(WindowRun, ARunAfterImageZeroTakesTheEarlierCornerAndTheSessionRebuildsBoth
     const Session session = ReadSession(sessionPath);
     ASSERT_EQ(session.runs.size(), 2u);
     EXPECT_EQ(session.runs[1].inherited, (InheritedState{30, 20, "Top Left"}));
-    EXPECT_EQ(session.runs[1].images.at(0).roughnessClick, (std::array<double, 2>{30, 180}));
+    EXPECT_EQ(session.runs[1].images.at(0).selections.at(Ask::RoughnessClick),
+              (std::vector<double>{30, 180}));
     const std::vector<std::string> rows = bench.rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows, ReplayRows(sessionPath, bench.dir / "replayed.dat"));

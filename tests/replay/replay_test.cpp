@@ -339,21 +339,21 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
         std::size_t rowsKept;
     };
     const Case cases[] = {
-        {"missing field", [](Session& s) { s.runs[0].images[1].towerAgain.reset(); },
+        {"missing field", [](Session& s) { s.runs[0].images[1].selections.erase(Ask::TowerBoxAgain); },
          "Image 1: the session field \"towerAgain\" is missing", 1},
         {"unusable selection",
          [](Session& s) {
-             s.runs[0].images[0].towerAgain = SessionDrag{120, 120, 121, 140};
+             s.runs[0].images[0].selections[Ask::TowerBoxAgain] = {120, 120, 121, 140};
          },
          "Image 0: the session field \"towerAgain\" holds a selection the run cannot use", 0},
         {"tower box dragged up and left",
          [](Session& s) {
-             s.runs[0].images[0].tower = SessionDrag{166, 166, 90, 90};
+             s.runs[0].images[0].selections[Ask::TowerBox] = {166, 166, 90, 90};
          },
          "Image 0: the session field \"tower\" holds a selection the run cannot use", 0},
         {"point beyond any canvas",
          [](Session& s) {
-             s.runs[0].images[0].tower = SessionDrag{90, 90, 166, -1e300};
+             s.runs[0].images[0].selections[Ask::TowerBox] = {90, 90, 166, -1e300};
          },
          "Image 0: the session field \"tower\": ", 0},
         {"entry of another index", [](Session& s) { s.runs[0].images[1].index = 2; },
@@ -422,7 +422,8 @@ TEST(SessionFile, RoundTripsAndRejectsWhatItCannotRead) {
     EXPECT_EQ(ParseSession(SessionText(sample), "again"), sample);
     ASSERT_EQ(sample.runs.size(), 1u);
     EXPECT_EQ(sample.runs[0].images[0].corner, "Top Left");
-    EXPECT_EQ(sample.runs[0].images[1].roughnessClick, (std::array<double, 2>{30, 180}));
+    EXPECT_EQ(sample.runs[0].images[1].selections.at(Ask::RoughnessClick),
+              (std::vector<double>{30, 180}));
 
     const std::string text = ReadFile(samplePath);
     auto replaced = [&text](const std::string& from, const std::string& to) {

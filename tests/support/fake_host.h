@@ -104,6 +104,7 @@ public:
     int waits = 0;
     std::vector<Ask> questions;       // the kind of every question, in order
     std::vector<KeptSelection> kept;  // every selection the run kept, in order
+    std::vector<Prompt> prompts;      // every prompt for the status line, in order
     std::vector<double> images;       // every index the run reached, in order
 
     void tick(Switch s, bool on) { ticked_[s] = on; }
@@ -146,6 +147,7 @@ public:
         return Answer::Ok;
     }
     void selectionKept(const KeptSelection& k) override { kept.push_back(k); }
+    void prompt(const Prompt& p) override { prompts.push_back(p); }
     void waitForMouseRelease() override {
         log.push_back("wait");
         const int n = waits++;
@@ -171,7 +173,6 @@ public:
     void setCaption(std::string_view text) override {
         log.push_back("caption: " + std::string(text));
     }
-    void setStatus(std::string_view) override {}
     void beginImage(double index) override { images.push_back(index); }
     Canvas& canvas(CanvasId id) override {
         switch (id) {

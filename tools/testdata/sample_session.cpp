@@ -12,15 +12,15 @@ Session SampleSeriesSession(int images, const std::string& results) {
     for (int i = 0; i < images; ++i) {
         SessionImage image;
         image.index = i;
-        image.lines = {20, 70, 186, 236};
-        image.lowAreas = {{{20, 20, 80, 70}, {176, 186, 236, 236}}};
-        image.tower = {90, 90, 166, 166};
-        image.towerAgain = {114, 116, 142, 140};
+        image.selections = {{Ask::ReferenceLine, {20, 70, 186, 236}},
+                            {Ask::LowArea, {20, 20, 80, 70, 176, 186, 236, 236}},
+                            {Ask::TowerBox, {90, 90, 166, 166}},
+                            {Ask::TowerBoxAgain, {114, 116, 142, 140}}};
         if (i == 0) {
-            image.roughness = {30, 180, 60, 200};
+            image.selections[Ask::RoughnessArea] = {30, 180, 60, 200};
             image.corner = "Top Left";
         } else {
-            image.roughnessClick = {{30, 180}};
+            image.selections[Ask::RoughnessClick] = {30, 180};
         }
         run.images.push_back(image);
     }
