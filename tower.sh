@@ -18,6 +18,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 BUILD_DIR=${BUILD_DIR:-build}
 PACKAGES=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-charts-dev qt6-svg-dev nlohmann-json3-dev libpng-dev zlib1g-dev
+          libfftw3-dev
           help2man locales)  # locales: the sources a test builds a decimal-comma locale from
 
 ensure_packages() {

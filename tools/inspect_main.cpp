@@ -3,6 +3,8 @@
 // size, the height range, the share of heights below zero and whether the
 // scan lines carry offsets. The layout and N are found in the file as Load
 // File finds them, unless given.
+// tower-inspect --drift A.dat B.dat prints how far the sample moved from A
+// to B in whole pixels, with the confidence of the measurement (0 to 1).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,13 +17,16 @@
 
 #include "core/error.h"
 #include "core/number_text.h"
+#include "drift/image_shift.h"
 #include "io/image_reader.h"
 #include "io/series_detection.h"
 #include "levelling/scan_lines.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: tower-inspect [--layout 4.19|5.0] [--n N] FILE...\n";
+constexpr const char* kUsage =
+    "usage: tower-inspect [--layout 4.19|5.0] [--n N] FILE...\n"
+    "       tower-inspect [--layout 4.19|5.0] [--n N] --drift A.dat B.dat\n";
 
 const char* LayoutName(tower::HeaderLayout layout) {
     return layout == tower::HeaderLayout::PicoScan50 ? "5.0" : "4.19";
@@ -81,11 +86,31 @@ void Report(const std::string& path, const FileShape& shape, const tower::ImageI
         tower::NumberText(steps.betweenLines).c_str(), tower::NumberText(steps.alongLines).c_str());
 }
 
+int PrintDrift(const std::string& first, const std::string& second, int fixedN,
+               std::optional<tower::HeaderLayout> layout) {
+    try {
+        tower::ReaderCarry carry;
+        tower::HeightMatrix a, b;
+        const FileShape shapeA = ShapeOf(first, layout, fixedN);
+        tower::ReadImage(first, shapeA.n, shapeA.layout, carry, a);
+        const FileShape shapeB = ShapeOf(second, layout, fixedN);
+        tower::ReadImage(second, shapeB.n, shapeB.layout, carry, b);
+        const tower::ImageShift shift = tower::ShiftMeter().measure(a, b);
+        std::printf("%s -> %s: shift %s px, confidence %.3f\n", first.c_str(), second.c_str(),
+                    tower::ShiftText(shift).c_str(), shift.confidence);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tower-inspect: %s\n", e.what());
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::optional<tower::HeaderLayout> layout;
     int fixedN = 0;
+    bool drift = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -104,6 +129,8 @@ int main(int argc, char** argv) {
                 std::fputs(kUsage, stderr);
                 return 1;
             }
+        } else if (arg == "--drift") {
+            drift = true;
         } else if (arg.starts_with("--")) {
             std::fputs(kUsage, arg == "--help" ? stdout : stderr);
             return arg == "--help" ? 0 : 1;
@@ -111,10 +138,11 @@ int main(int argc, char** argv) {
             files.emplace_back(arg);
         }
     }
-    if (files.empty()) {
+    if (files.empty() || (drift && files.size() != 2)) {
         std::fputs(kUsage, stderr);
         return 1;
     }
+    if (drift) return PrintDrift(files[0], files[1], fixedN, layout);
     int failures = 0;
     tower::ReaderCarry carry;  // header values carry over like in a run
     tower::HeightMatrix heights;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -211,8 +212,15 @@ struct BatchRun::Pass {
 
     // One index: read, tilt stage, flatten stage, tower, measurements, row.
     void image(double index) {
-        const ImageInfo info = read(index);
-        if (skipped(index)) return;
+        const std::string path =
+            ImageFileName(state.input.InputBaseName, index, state.input.InputExtension);
+        begin(index);
+        // A missing file is offered for skipping before it is read: skipped,
+        // it is recorded like any skip and replays without the file.
+        const bool missing = !std::filesystem::exists(path);
+        if (missing && skipped(index)) return;
+        const ImageInfo info = read(path);
+        if (!missing && skipped(index)) return;
         const Extremes tiltedRange = tiltStage(info, index);
         const Extremes flatRange = flattenStage(info, index, tiltedRange);
         basePlane(tiltedRange, flatRange, info.pixelSize);
@@ -223,8 +231,8 @@ struct BatchRun::Pass {
         ResetSelectionLines(host.overlays());
     }
 
-    // Shows the index, clears the canvases, reads the image and draws it.
-    ImageInfo read(double index) {
+    // Shows the index and clears the canvases.
+    void begin(double index) {
         at = ImageAt(params, index);
         host.beginImage(index);
         host.label(LabelId::LoopIndictor).setText(NumberText(index));
@@ -232,10 +240,12 @@ struct BatchRun::Pass {
              {CanvasId::InputImage, CanvasId::VerticalGraph1, CanvasId::VerticalGraph2,
               CanvasId::HorizontalGraph1, CanvasId::HorizontalGraph2})
             host.canvas(id).clear();
-        const std::string path =
-            ImageFileName(state.input.InputBaseName, index, state.input.InputExtension);
         host.processEvents();
         host.setCaption("Reading file number " + ImageIndexText(index));
+    }
+
+    // Reads the image and draws it.
+    ImageInfo read(const std::string& path) {
         std::optional<ImageInfo> taken;
         if (readAhead) taken = readAhead->take(path, n, host.layout(), carry, heights);
         const ImageInfo info = taken ? *taken : ReadImage(path, n, host.layout(), carry, heights);

@@ -22,6 +22,8 @@ public:
     // Writes the prepared export; where and under which name is the program's
     // own choice.
     virtual void SaveData() = 0;
+    // Where the last SaveData wrote, when the program tells; empty otherwise.
+    virtual std::string savedPath() const { return {}; }
 };
 
 using ScanProgramFactory = std::function<std::unique_ptr<ScanProgram>()>;

@@ -64,6 +64,8 @@ ConversionResult RunConversion(const ConversionRequest& request, ConversionHost&
             host.processEvents();
             program->SPasciifile();
             program->SaveData();
+            if (std::string saved = program->savedPath(); !saved.empty())
+                result.written.push_back(std::move(saved));
         } catch (const Error&) {
             throw;  // names the file already
         } catch (const std::exception& e) {

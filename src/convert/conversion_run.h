@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/automation.h"
 #include "core/event_pump.h"
@@ -33,6 +34,8 @@ struct ConversionRequest {
 struct ConversionResult {
     bool closeWindow = false;  // true once the whole series is converted
     int filesConverted = 0;
+    // The exports written, in order, where the scan program tells them.
+    std::vector<std::string> written;
 };
 
 // The chosen path without its last seven characters (three index digits and

@@ -34,6 +34,7 @@ public:
     void LoadDataFile(const std::string& path) override;
     void SPasciifile() override;
     void SaveData() override;
+    std::string savedPath() const override { return AsciiExportPath(path_); }
 
 private:
     std::string path_;       // the loaded .STP file; empty when nothing is loaded

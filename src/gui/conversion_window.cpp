@@ -10,9 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <filesystem>
+#include <vector>
 
 #include "convert/conversion_run.h"
 #include "core/error.h"
+#include "core/number_text.h"
+#include "io/series_detection.h"
 #include "gui/file_dialogs.h"
 #include "gui/index_range_row.h"
 #include "gui/message_box.h"
@@ -102,6 +106,16 @@ void GetFiles::chooseStpFile(const QString& path) {
         return;
     }
     inputFile_->setText(path);
+    // The consecutive scans around the chosen one, as Load File of the main
+    // window finds its series.
+    const QString index = path.right(7).left(3);
+    bool number = index.size() == 3;
+    for (QChar c : index) number = number && c.isDigit();
+    if (number) {
+        const IndexRange range = ContiguousIndexRange(baseName_, extension_, index.toInt());
+        indexStart_->setText(QString::fromStdString(ImageIndexText(range.first)));
+        indexEnd_->setText(QString::fromStdString(ImageIndexText(range.last)));
+    }
 }
 
 void GetFiles::start() {
@@ -116,8 +130,11 @@ void GetFiles::start() {
     request.indexEnd = indexEnd_->text().toStdString();
     request.indexStep = indexStep_->text().toStdString();
     bool finished = false;
+    std::vector<std::string> written;
     try {
-        finished = RunConversion(request, *host_).closeWindow;
+        ConversionResult result = RunConversion(request, *host_);
+        finished = result.closeWindow;
+        written = std::move(result.written);
     } catch (const RunStopped&) {
         // The window was closed during the conversion.
     } catch (const std::exception& e) {
@@ -128,6 +145,15 @@ void GetFiles::start() {
     if (stopRequested_) {
         deleteLater();  // closed during the conversion
     } else if (finished) {
+        // Says where the exports went before the window goes.
+        if (!written.empty()) {
+            const QString folder =
+                QString::fromStdString(std::filesystem::path(written.front()).parent_path().string());
+            QMessageBox::information(
+                this, kCaption,
+                QStringLiteral("Wrote %1 in %2.")
+                    .arg(QString::fromStdString(FileNamesText(written)), folder));
+        }
         close();
     }
 }

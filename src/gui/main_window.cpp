@@ -17,11 +17,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QShortcut>
+#include <QKeyEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 
 #include "core/error.h"
 #include "core/number_text.h"
@@ -36,10 +39,12 @@
 #include "gui/offering_host.h"
 #include "gui/pointer_readout.h"
 #include "gui/qt_text.h"
+#include "gui/quick_guide.h"
 #include "gui/results_panel.h"
 #include "gui/series_file_name.h"
 #include "gui/tooltips.h"
 #include "gui/vector_state.h"
+#include "io/image_reader.h"
 #include "io/results_file.h"
 #include "io/series_detection.h"
 
@@ -54,6 +59,10 @@ const QString kDataFilter = QtFilter(QStringLiteral("Data File (*.dat)| *.dat"))
 constexpr int kDefaultMapSide = 257;
 constexpr int kContrastWidth = 33, kContrastHeight = 257;
 constexpr int kGraphWidth = 321, kGraphHeight = 113;
+// How small the map and the graphs may get on screen, so that the window with
+// its results panel fits in half of a 1920-pixel screen.
+constexpr int kMapMinimumSide = 220;
+constexpr int kGraphMinimumWidth = 150, kGraphMinimumHeight = 60;
 
 template <class W>
 W* Named(W* widget, const char* name) {
@@ -89,15 +98,26 @@ public:
     LineOverlays& overlays() override { return w_.inputImage_->overlays(); }
 
     Answer ask(const Question& question) override {
-        const Answer answer = AskInMessageBox(&w_, FromView(question.text),
-                                              FromView(question.title), question.buttons);
+        if (question.kind == Ask::SkipImage && w_.skipMissing_ && w_.index_ &&
+            !std::filesystem::exists(ImageFileName(w_.state_.input.InputBaseName, *w_.index_,
+                                                   w_.state_.input.InputExtension)))
+            return Answer::Yes;
+        // With offers on, Enter is the key that takes them: at the skip
+        // question it analyses the image instead of skipping it.
+        const bool analyseByDefault =
+            question.kind == Ask::SkipImage && w_.offerPrevious_->isChecked();
+        const Answer answer = AskInMessageBox(
+            &w_, FromView(question.text), FromView(question.title), question.buttons,
+            analyseByDefault ? std::optional(Answer::No) : std::nullopt);
         throwIfStopped();
+        w_.inputImage_->setFocus();  // the box gave the focus back to whoever had it
         return answer;
     }
 
     void waitForMouseRelease() override {
         // Sleeps in a nested event loop; the mouse handler or the close of the
         // window ends it.
+        w_.inputImage_->setFocus();
         while (!w_.state_.selection.MouseReleased) {
             throwIfStopped();
             QEventLoop loop;
@@ -199,10 +219,12 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     readout_ = new PointerReadout;
     statusBar()->addPermanentWidget(readout_);
     readout_->pointAt(std::nullopt);
+    for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
+    inputImage_->setFocusPolicy(Qt::StrongFocus);
     inputImage_->setPointerHandler([this](std::optional<QPointF> p) { readout_->pointAt(p); });
     SetMainWindowTooltips(*this);
     startFitting_->setShortcut(QKeySequence(Qt::Key_F5));
-    statusBar()->showMessage(QStringLiteral("Choose the input series and the results file."));
+    showNextStep();
     host_ = std::make_unique<Host>(*this);
     // The record notes what the offers give as the drags they repeat.
     recorder_ = std::make_unique<RecordingHost>(*host_, state_);
@@ -242,6 +264,11 @@ void ImageFlattening::buildControls() {
     indexEnd_ = range->last();
     indexStep_ = range->step();
     top->addWidget(range, 1, 0, 1, 3, Qt::AlignLeft);
+    for (QLineEdit* box : {indexStart_, indexEnd_}) {
+        connect(box, &QLineEdit::textEdited, this, [this] {
+            if (!run_->running()) showNextStep();
+        });
+    }
 
     top->addWidget(Named(new QLabel(QStringLiteral("Save output information to file")), "Label6"),
                    2, 0);
@@ -276,10 +303,14 @@ void ImageFlattening::buildControls() {
     option1419_->setChecked(true);
     options->addWidget(option1419_, 0, 2);
     options->addWidget(option250_, 1, 2);
-    options->addWidget(Named(new QLabel(QStringLiteral("ImageResolution")), "dfads"), 0, 3);
+    // The resolution under the layouts it goes with, so the row stays narrow.
+    auto* resolution = new QHBoxLayout;
+    resolution->addWidget(Named(new QLabel(QStringLiteral("ImageResolution")), "dfads"));
     imageResolution_ = Named(new QLineEdit(QStringLiteral("256")), "ImageResolution");
     imageResolution_->setMaximumWidth(60);
-    options->addWidget(imageResolution_, 1, 3);
+    resolution->addWidget(imageResolution_);
+    resolution->addStretch();
+    options->addLayout(resolution, 2, 2);
     options->setColumnStretch(4, 1);
     top->addLayout(options, 3, 0, 1, 3);
     top->setColumnStretch(1, 1);
@@ -287,6 +318,7 @@ void ImageFlattening::buildControls() {
 
     // The square map.
     inputImage_ = Named(new MapWidget(kDefaultMapSide, kDefaultMapSide), "InputImage");
+    inputImage_->setMinimumSize(kMapMinimumSide, kMapMinimumSide);
     inputImage_->setMouseHandler(
         [this](MapWidget::Mouse kind, QPointF p) { mouseOnMap(static_cast<int>(kind), p); });
     grid->addWidget(inputImage_, 1, 0);
@@ -361,6 +393,7 @@ void ImageFlattening::buildControls() {
         graphs->addWidget(Named(new QLabel(caption), labelNames[i]));
         graphs_[i] = Named(new CanvasWidget(kGraphWidth, kGraphHeight), graphNames[i]);
         graphs_[i]->setKeepAspect(false);
+        graphs_[i]->setMinimumSize(kGraphMinimumWidth, kGraphMinimumHeight);
         graphs->addWidget(graphs_[i], 1);
     }
     grid->addLayout(graphs, 0, 2, 3, 1);
@@ -380,7 +413,7 @@ void ImageFlattening::buildControls() {
 }
 
 void ImageFlattening::buildMenu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File"));
     QAction* load = file->addAction(QStringLiteral("Load File…"), this, [this] { loadData(); });
     load->setObjectName(QStringLiteral("LoadFileAction"));
@@ -400,7 +433,7 @@ void ImageFlattening::buildMenu() {
     quit->setObjectName(QStringLiteral("QuitAction"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("ViewMenu"));
     QAction* panel = resultsDock_->toggleViewAction();
     panel->setText(QStringLiteral("Results Panel"));
@@ -413,10 +446,23 @@ void ImageFlattening::buildMenu() {
         QStringLiteral("Draw the previous image's line or box in place after each prompt: "
                        "Enter takes it, a drag draws a new one."));
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help"));
+    QAction* guide = help->addAction(QStringLiteral("Quick Guide"), this, [this] {
+        if (!quickGuide_) quickGuide_ = new QuickGuide(this);
+        quickGuide_->show();
+        quickGuide_->raise();
+    });
+    guide->setObjectName(QStringLiteral("QuickGuideAction"));
+    guide->setShortcut(QKeySequence::HelpContents);
     help->addAction(QStringLiteral("About Tower Analysis"), this, [this] { showAbout(); })
         ->setObjectName(QStringLiteral("AboutAction"));
+
+    // F10 opens the menu bar at its first menu, as on most desktops.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] {
+        menuBar()->setActiveAction(menuBar()->actions().first());
+    });
 }
 
 void ImageFlattening::showRecentSeries() {
@@ -502,7 +548,9 @@ bool ImageFlattening::chooseInputFile(const QString& path) {
     state_.input = SplitInputFileName(state_.InputFile);
     fillSettingsFrom(path);
     remembered_.inputFolder = QFileInfo(path).absolutePath();
-    remembered_.recentSeries = WithRecent(remembered_.recentSeries, path);
+    // Absolute, so that the entry names the same file from any folder.
+    remembered_.recentSeries =
+        WithRecent(remembered_.recentSeries, QFileInfo(path).absoluteFilePath());
     showRecentSeries();
     rememberChoices();
     return true;
@@ -538,7 +586,25 @@ void ImageFlattening::fillSettingsFrom(const QString& path) {
                      .arg(count == 1 ? "" : "s")
                      .arg(indexStart_->text(), indexEnd_->text());
     }
-    if (!found.isEmpty()) statusBar()->showMessage(QStringLiteral("Found ") + found.join(", ") + '.');
+    showNextStep(found.isEmpty() ? QString()
+                                 : QStringLiteral("Found ") + found.join(", ") + QStringLiteral(". "));
+}
+
+void ImageFlattening::showNextStep(const QString& before) {
+    QString next;
+    if (state_.input.InputBaseName.empty()) {
+        next = QStringLiteral("Choose the input series with Load File (Ctrl+O).");
+    } else if (state_.ResultsFileName.empty()) {
+        next = QStringLiteral("Choose the results file with Save As (Ctrl+S).");
+    } else {
+        // "img000…img002": the first and the last image of the range.
+        const QString stem =
+            QFileInfo(QString::fromStdString(state_.input.InputBaseName)).fileName();
+        const QString first = stem + indexStart_->text(), last = stem + indexEnd_->text();
+        next = QStringLiteral("Press Start Fitting (F5) to analyse %1.")
+                   .arg(first == last ? first : first + QStringLiteral("…") + last);
+    }
+    statusBar()->showMessage(before + next);
 }
 
 bool ImageFlattening::confirmMissingFiles() {
@@ -554,10 +620,15 @@ bool ImageFlattening::confirmMissingFiles() {
     const std::vector<std::string> missing = MissingImageFiles(
         state_.input.InputBaseName, state_.input.InputExtension, p.first, p.last, p.step);
     if (missing.empty()) return true;
-    const QString text = QString::fromStdString(MissingFilesText(missing)) +
-                         QStringLiteral(" Start anyway?");
-    return QMessageBox::question(this, kWindowCaption, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, kWindowCaption,
+                    QString::fromStdString(MissingFilesText(missing)), QMessageBox::NoButton,
+                    this);
+    QPushButton* skip = box.addButton(QStringLiteral("Skip missing"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
+    box.setDefaultButton(skip);
+    box.exec();
+    skipMissing_ = box.clickedButton() == skip;
+    return skipMissing_;
 }
 
 void ImageFlattening::saveAs() {
@@ -596,6 +667,7 @@ void ImageFlattening::takeResultsFile(const QString& path) {
     outputFile_->setText(path);
     state_.ResultsFileName = path.toStdString();
     results_->setResultsFile(path);
+    showNextStep();
 }
 
 void ImageFlattening::startFitting() {
@@ -607,9 +679,11 @@ void ImageFlattening::startFitting() {
         const int side = settings.parameters.N + 1;
         if (inputImage_->raster().width() != side) inputImage_->resizeCanvas(side, side);
     }
+    skipMissing_ = false;
     if (!confirmMissingFiles()) return;
     stopRequested_ = false;
     startFitting_->setEnabled(false);
+    inputImage_->setFocus();
     lastOutcome_ = run_->run();
     startFitting_->setEnabled(true);
     results_->refresh();
@@ -656,6 +730,20 @@ void ImageFlattening::openConversionWindow() {
     // Fitting) leaves it open and its conversion running.
     conversionWindow_ = new GetFiles(*dialogs_, nullptr);
     conversionWindow_->show();
+}
+
+bool ImageFlattening::eventFilter(QObject* watched, QEvent* event) {
+    // During a run Backspace takes back a selection wherever the focus is:
+    // a text box neither claims the key from the window's shortcut nor
+    // edits its text with it.
+    const bool backspace = (event->type() == QEvent::ShortcutOverride ||
+                            event->type() == QEvent::KeyPress) &&
+                           static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace;
+    if (backspace && run_->running() && qobject_cast<QLineEdit*>(watched)) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void ImageFlattening::closeEvent(QCloseEvent* event) {

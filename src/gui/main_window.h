@@ -29,6 +29,7 @@ namespace tower {
 class CanvasWidget;
 class GetFiles;
 class OfferingHost;
+class QuickGuide;
 class PointerReadout;
 class ResultsPanel;
 class LabelText;
@@ -77,6 +78,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Host;
@@ -93,7 +95,11 @@ private:
     // Fills resolution, header layout and index range from the chosen file
     // and its neighbours, where they tell.
     void fillSettingsFrom(const QString& path);
-    // False when files of the range are missing and the user does not start.
+    // The status bar says what to do next (choose a series, a results file,
+    // or start), after `before`.
+    void showNextStep(const QString& before = QString());
+    // False when files of the range are missing and the user stops; "Skip
+    // missing" lets the run skip them.
     bool confirmMissingFiles();
     void showError(const QString& title, const QString& message);
     // Makes `path` the run's results file: its box, the state and the panel.
@@ -136,9 +142,12 @@ private:
     // Set when the window is closed during a run: the run ends at its next
     // event-processing point.
     bool stopRequested_ = false;
+    // The user chose "Skip missing": images whose file is missing are skipped.
+    bool skipMissing_ = false;
     // The wait for a mouse release while the run is in one.
     QEventLoop* waitLoop_ = nullptr;
     QPointer<GetFiles> conversionWindow_;
+    QPointer<QuickGuide> quickGuide_;
 };
 
 }  // namespace tower

@@ -5,7 +5,7 @@
 namespace tower {
 
 Answer AskInMessageBox(QWidget* parent, const QString& text, const QString& title,
-                       Buttons buttons) {
+                       Buttons buttons, std::optional<Answer> defaultAnswer) {
     QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setText(text);
@@ -16,7 +16,7 @@ Answer AskInMessageBox(QWidget* parent, const QString& text, const QString& titl
             break;
         case Buttons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
+            box.setDefaultButton(defaultAnswer == Answer::No ? QMessageBox::No : QMessageBox::Yes);
             break;
         case Buttons::Ok:
             box.setStandardButtons(QMessageBox::Ok);

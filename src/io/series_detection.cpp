@@ -119,6 +119,10 @@ std::vector<std::string> MissingImageFiles(std::string_view baseName, std::strin
 }
 
 std::string MissingFilesText(const std::vector<std::string>& paths, int shown) {
+    return FileNamesText(paths, shown) + (paths.size() == 1 ? " is missing." : " are missing.");
+}
+
+std::string FileNamesText(const std::vector<std::string>& paths, int shown) {
     std::vector<std::string> names;
     const std::size_t listed =
         paths.size() <= static_cast<std::size_t>(shown) ? paths.size() : static_cast<std::size_t>(shown);
@@ -131,7 +135,6 @@ std::string MissingFilesText(const std::vector<std::string>& paths, int shown) {
         text += names[i];
     }
     if (more > 0) text += " and " + std::to_string(more) + " more";
-    text += paths.size() == 1 ? " is missing." : " are missing.";
     return text;
 }
 

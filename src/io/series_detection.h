@@ -53,4 +53,8 @@ std::vector<std::string> MissingImageFiles(std::string_view baseName, std::strin
 // their folder.
 std::string MissingFilesText(const std::vector<std::string>& paths, int shown = 8);
 
+// "a.dat", "a.dat and b.dat", "a.dat, b.dat and c.dat", or the first `shown`
+// names and "and 4 more": the file names without their folder.
+std::string FileNamesText(const std::vector<std::string>& paths, int shown = 8);
+
 }  // namespace tower

@@ -193,7 +193,7 @@ TEST(DailyWork, MissingFilesAreNamedBeforeTheRunAndNoKeepsItFromStarting) {
     window.findChild<QLineEdit*>("IndexEnd")->setText("007");
     window.findChild<QLineEdit*>("IndexStep")->setText("3");
     Script script(window);
-    script.answer("img003.dat and img006.dat are missing. Start anyway?", QMessageBox::No);
+    script.choose("img003.dat and img006.dat are missing.", "Stop");
     window.findChild<QPushButton*>("StartFitting")->click();
     EXPECT_TRUE(script.failures().empty());
     EXPECT_TRUE(script.done());

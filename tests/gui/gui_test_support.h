@@ -139,6 +139,20 @@ public:
              }});
         return *this;
     }
+    // Expects a message box with this text and presses the button with this
+    // caption.
+    Script& choose(const QString& text, const QString& caption) {
+        steps_.push_back({true, [=, this](QWidget* modal) {
+                              auto* box = qobject_cast<QMessageBox*>(modal);
+                              if (!box || box->text() != text)
+                                  return fail("expected \"" + text + "\"");
+                              for (QAbstractButton* button : box->buttons()) {
+                                  if (button->text() == caption) return button->click();
+                              }
+                              fail("no button " + caption);
+                          }});
+        return *this;
+    }
     // Any message box whose text contains `part`; pressed with its first button.
     Script& acknowledge(const QString& part) {
         steps_.push_back({true, [=, this](QWidget* modal) {

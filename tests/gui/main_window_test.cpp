@@ -148,10 +148,10 @@ TEST(MainWindow, HasEveryControlWithItsCaptionAndInitialState) {
         }
     }
 
-    // The menu "File" with "Get AFM Images".
+    // The menu "File" (Alt+F) with "Get AFM Images".
     const auto menus = window.menuBar()->actions();
     ASSERT_FALSE(menus.isEmpty());
-    EXPECT_EQ(menus.first()->text(), "File");
+    EXPECT_EQ(menus.first()->text(), "&File");
     auto* get = window.findChild<QAction*>("GetAFMImages");
     ASSERT_NE(get, nullptr);
     EXPECT_EQ(get->text(), "Get AFM Images");
@@ -287,6 +287,21 @@ TEST(MainWindow, ContinuingAResultsFileKeepsItsRows) {
     EXPECT_EQ(Child<QLineEdit>(window, "OutPutFile")->text().toStdString(), results.string());
     // The results panel follows the file it continues.
     EXPECT_EQ(window.resultsPanel().resultsFile().toStdString(), results.string());
+}
+
+// Half of a 1920-pixel screen holds the window at the default font, with the
+// results panel docked beside the map.
+TEST(MainWindow, FitsInHalfOfAWideScreen) {
+    TestApp();
+    ImageFlattening window;
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(window.minimumSizeHint().width(), 960);
+    EXPECT_LE(window.minimumWidth(), 960);
+    window.resize(960, 700);
+    QCoreApplication::processEvents();
+    EXPECT_LE(window.width(), 960);
+    test::Screenshot(window, "window-960");
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ void WriteScans(const std::filesystem::path& dir, int count) {
     }
 }
 
-TEST(ConversionWindow, ConvertsTheSeriesPausingWhenAskedAndClosesItself) {
+TEST(ConversionWindow, ConvertsTheSeriesPausingWhenAskedAndSaysWhereTheExportsWent) {
     TestApp();
     const auto dir = test::WorkDir("convert");
     WriteScans(dir, 2);
@@ -162,6 +162,9 @@ TEST(ConversionWindow, ConvertsTheSeriesPausingWhenAskedAndClosesItself) {
     EXPECT_EQ(window->findChild<QLineEdit*>("InputFile")->text().toStdString(),
               (dir / "scan000.STP").string());
     EXPECT_EQ(window->baseName(), (dir / "scan").string());
+    // The range of the scans beside the chosen one, found like Load File's.
+    EXPECT_EQ(window->findChild<QLineEdit*>("IndexStart")->text(), "000");
+    EXPECT_EQ(window->findChild<QLineEdit*>("IndexEnd")->text(), "001");
 
     window->findChild<QLineEdit*>("IndexEnd")->setText("1");
     window->findChild<QCheckBox*>("FlattenImage")->setChecked(true);
@@ -170,7 +173,10 @@ TEST(ConversionWindow, ConvertsTheSeriesPausingWhenAskedAndClosesItself) {
                      [&](const QString& title) { captions.push_back(title); });
     test::Script script(owner);
     script.answer("Flatten AFM Image", QMessageBox::Yes, "Select fourth area")
-        .answer("Flatten AFM Image", QMessageBox::No, "Select fourth area");
+        .answer("Flatten AFM Image", QMessageBox::No, "Select fourth area")
+        .answer(QString("Wrote scan000.dat and scan001.dat in %1.")
+                    .arg(QString::fromStdString(dir.string())),
+                QMessageBox::Ok);
     window->findChild<QPushButton*>("GO")->click();
     EXPECT_TRUE(script.done());
     for (const QString& failure : script.failures()) ADD_FAILURE() << failure.toStdString();

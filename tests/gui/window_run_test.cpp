@@ -294,14 +294,13 @@ TEST(WindowRun, TheMapHasOneUnitPerGridIndexAtEveryResolution) {
 }
 
 TEST(WindowRun, AFailureIsShownAndTheWindowStaysUsable) {
-    Bench bench("missing-image");
-    // Index 001 is not in the series.
+    Bench bench("broken-image");
+    // Index 001 is an empty file: the run fails on reading it.
+    std::ofstream(bench.dir / "series" / "img001.dat").flush();
     bench.child<QLineEdit>("IndexStart").setText("001");
     bench.child<QLineEdit>("IndexEnd").setText("001");
     Script script(*bench.window);
-    // Told before the run starts; started anyway, the run fails on the file.
-    script.answer(QStringLiteral("img001.dat is missing. Start anyway?"), QMessageBox::Yes)
-        .acknowledge(QStringLiteral("img001.dat"));
+    script.acknowledge(QStringLiteral("img001.dat"));
     bench.child<QPushButton>("StartFitting").click();
     EXPECT_TRUE(script.failures().empty());
     EXPECT_TRUE(script.done());
