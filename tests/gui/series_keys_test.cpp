@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QStatusBar>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -183,6 +186,28 @@ TEST(SeriesKeys, SkipMissingGoesOnPastTheGapsAndRecordsEachSkip) {
     const ReplayResult replay =
         ReplaySession(session, sessionPath, (desk.dir / "replayed.dat").string());
     EXPECT_EQ(replay.outcome.end, RunEnd::Completed) << replay.outcome.message;
+}
+
+// The first view says what to do next, and the Quick Guide shows what each
+// selection is for, one picture each.
+TEST(SeriesKeys, TheFirstViewSaysWhatToDoNext) {
+    test::TestApp();
+    ImageFlattening fresh;
+    EXPECT_EQ(fresh.statusBar()->currentMessage(),
+              "Choose the input series with Load File (Ctrl+O).");
+    Desk desk("first-view", 3);
+    EXPECT_EQ(desk.window->statusBar()->currentMessage(),
+              "Press Start Fitting (F5) to analyse img000…img002.");
+
+    desk.child<QAction>("QuickGuideAction").trigger();
+    auto* guide = desk.window->findChild<QDialog*>("QuickGuide");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    int pictures = 0;
+    for (QLabel* label : guide->findChildren<QLabel*>()) pictures += !label->pixmap().isNull();
+    EXPECT_EQ(pictures, 4);
+    test::Screenshot(*guide, "quick-guide");
+    guide->close();
 }
 
 }  // namespace
