@@ -18,7 +18,7 @@
 namespace tower {
 namespace {
 
-const std::string kFixtures = std::string(TOWER_SOURCE_DIR) + "/tests/drift/fixtures/";
+const std::string kFixtures = std::string(TOWER_SOURCE_DIR) + "/tests/realdata/hsafm/";
 constexpr int kFrameSide = 200;
 constexpr int kHeaderLines = 200;
 
@@ -41,7 +41,7 @@ HeightMatrix Window(const HeightMatrix& frame, int x0, int y0, int side) {
 // in the first is at (x - dx, y - dy) in the second, so the sample moved by
 // (-dx, -dy).
 TEST(ImageShift, WindowsOfARealFrameAtKnownOffsets) {
-    const HeightMatrix frame = Frame("hsafm000.dat");
+    const HeightMatrix frame = Frame("img000.dat");
     ShiftMeter meter;
     const struct {
         int dx, dy;
@@ -60,7 +60,7 @@ TEST(ImageShift, WindowsOfARealFrameAtKnownOffsets) {
 // A frame moved around the grid's edges is a pure shift: a peak of height 1
 // (the window takes a little of it).
 TEST(ImageShift, ACyclicShiftIsFoundWithFullConfidenceAndATiltChangesNothing) {
-    const HeightMatrix frame = Frame("hsafm000.dat");
+    const HeightMatrix frame = Frame("img000.dat");
     HeightMatrix moved(kFrameSide), tilted(kFrameSide);
     for (int x = 0; x < kFrameSide; ++x) {
         for (int y = 0; y < kFrameSide; ++y) {
@@ -80,7 +80,7 @@ TEST(ImageShift, ACyclicShiftIsFoundWithFullConfidenceAndATiltChangesNothing) {
 // Two consecutive frames of the real movie drift by a few pixels; a frame
 // against noise, or a flat image, has nothing to go by.
 TEST(ImageShift, RealDriftIsSmallAndNoiseIsNotTrusted) {
-    const HeightMatrix a = Frame("hsafm000.dat"), b = Frame("hsafm001.dat");
+    const HeightMatrix a = Frame("img000.dat"), b = Frame("img001.dat");
     ShiftMeter meter;
     const ImageShift drift = meter.measure(a, b);
     EXPECT_LE(std::abs(drift.dx), 10);
@@ -109,7 +109,7 @@ TEST(ImageShift, ImagesOfDifferentSizesAreRefused) {
 // as they stand, then the window's raw values in file order.
 std::string WindowFile(const std::filesystem::path& dir, const std::string& name, int x0, int y0,
                        int side) {
-    std::ifstream in(kFixtures + "hsafm000.dat");
+    std::ifstream in(kFixtures + "img000.dat");
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::ofstream out(dir / name);
