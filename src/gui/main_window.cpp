@@ -98,8 +98,8 @@ public:
     LineOverlays& overlays() override { return w_.inputImage_->overlays(); }
 
     Answer ask(const Question& question) override {
-        if (question.kind == Ask::SkipImage && w_.skipMissing_ && w_.index_ &&
-            !std::filesystem::exists(ImageFileName(w_.state_.input.InputBaseName, *w_.index_,
+        if (question.kind == Ask::SkipImage && w_.skipMissing_ &&
+            !std::filesystem::exists(ImageFileName(w_.state_.input.InputBaseName, index_,
                                                    w_.state_.input.InputExtension)))
             return Answer::Yes;
         // With offers on, Enter is the key that takes them: at the skip
@@ -148,7 +148,7 @@ public:
     }
 
     // RunHost
-    void beginImage(double) override {}
+    void beginImage(double index) override { index_ = index; }
     void mapShows(const HeightMatrix* values, double pixelSize) override {
         if (values) {
             w_.readout_->setGrid(*values, pixelSize);
@@ -201,6 +201,7 @@ private:
     }
 
     ImageFlattening& w_;
+    double index_ = 0;  // the image the run is at
 };
 
 ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* parent)
