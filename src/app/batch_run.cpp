@@ -54,7 +54,40 @@ ImageInRun ImageAt(const RunParameters& p, double index) {
 // One run from "Start Fitting" to its end: the values that persist from image
 // to image and the grids reused for every image.
 struct BatchRun::Pass {
-    RunHost& host;
+    // The prompter as the selection stages see it: what they keep and the
+    // corner they are given also go to the observers.
+    class Stages final : public SelectionHost {
+    public:
+        Stages(SelectionHost& prompter, const std::vector<RunObserver*>& observers)
+            : prompter_(prompter), observers_(observers) {}
+        void processEvents() override { prompter_.processEvents(); }
+        SelectionState& selection() override { return prompter_.selection(); }
+        LineOverlays& overlays() override { return prompter_.overlays(); }
+        void prompt(const Prompt& p) override { prompter_.prompt(p); }
+        Answer ask(const Question& question) override { return prompter_.ask(question); }
+        void waitForMouseRelease() override { prompter_.waitForMouseRelease(); }
+        void refuseSelection(std::string_view reason) override {
+            prompter_.refuseSelection(reason);
+        }
+        std::optional<std::string> chooseCorner() override {
+            std::optional<std::string> corner = prompter_.chooseCorner();
+            for (RunObserver* o : observers_) o->cornerChosen(corner);
+            return corner;
+        }
+        void selectionKept(const KeptSelection& kept) override {
+            for (RunObserver* o : observers_) o->selectionKept(kept);
+        }
+
+    private:
+        SelectionHost& prompter_;
+        const std::vector<RunObserver*>& observers_;
+    };
+
+    SelectionHost& prompter;
+    RunDisplay& display;
+    SettingsSource& settings;
+    const std::vector<RunObserver*>& observers;
+    Stages stages;
     MainWindowState& state;
     RunParameters params;
     int n = 0;
@@ -76,26 +109,49 @@ struct BatchRun::Pass {
     HeightMatrix heights, tilted, model, flattened;
     PlaneMatrix planeMatrix;
 
-    Pass(RunHost& h, MainWindowState& s) : host(h), state(s) {}
+    Pass(const RunSeams& seams, MainWindowState& s)
+        : prompter(seams.prompter),
+          display(seams.display),
+          settings(seams.settings),
+          observers(seams.observers),
+          stages(seams.prompter, seams.observers),
+          state(s) {}
+
+    template <class F>
+    void tell(F&& f) {
+        for (RunObserver* o : observers) f(*o);
+    }
+    // Settings are read when their step comes, and the observers hear what
+    // was read.
+    bool ticked(Switch which) {
+        const bool on = settings.isTicked(which);
+        tell([&](RunObserver& o) { o.switchRead(which, on); });
+        return on;
+    }
+    HeaderLayout layout() {
+        const HeaderLayout l = settings.layout();
+        tell([&](RunObserver& o) { o.layoutRead(l); });
+        return l;
+    }
 
     HeightMapView mapView() {
-        return {host.canvas(CanvasId::InputImage), host.canvas(CanvasId::InputImageContrast),
-                host.label(LabelId::InputImageContrastMax),
-                host.label(LabelId::InputImageContrastMin), host};
+        return {display.canvas(CanvasId::InputImage), display.canvas(CanvasId::InputImageContrast),
+                display.label(LabelId::InputImageContrastMax),
+                display.label(LabelId::InputImageContrastMin), prompter};
     }
     ProfileView profileView() {
         return {
-            host.canvas(CanvasId::InputImage),
-            host.overlays(),
-            {&host.canvas(CanvasId::VerticalGraph1), &host.canvas(CanvasId::VerticalGraph2),
-             &host.canvas(CanvasId::HorizontalGraph1), &host.canvas(CanvasId::HorizontalGraph2)}};
+            display.canvas(CanvasId::InputImage),
+            prompter.overlays(),
+            {&display.canvas(CanvasId::VerticalGraph1), &display.canvas(CanvasId::VerticalGraph2),
+             &display.canvas(CanvasId::HorizontalGraph1), &display.canvas(CanvasId::HorizontalGraph2)}};
     }
-    // A drawing whose check box is ticked, on a host that shows drawings.
-    bool draws(Switch which) const { return host.showsDrawings() && host.isTicked(which); }
+    // A drawing whose check box is ticked, on a display that shows drawings.
+    bool draws(Switch which) { return display.showsDrawings() && ticked(which); }
 
-    GraphGates gates() const {
-        return {{host.isTicked(Switch::ShowVGOne), host.isTicked(Switch::ShowVGTwo),
-                 host.isTicked(Switch::ShowHGOne), host.isTicked(Switch::ShowHGTwo)}};
+    GraphGates gates() {
+        return {{ticked(Switch::ShowVGOne), ticked(Switch::ShowVGTwo),
+                 ticked(Switch::ShowHGOne), ticked(Switch::ShowHGTwo)}};
     }
 
     // A pre-tilted start has no masks yet: weight every point and put the
@@ -109,10 +165,10 @@ struct BatchRun::Pass {
     }
 
     void referenceLines() {
-        Canvas& map = host.canvas(CanvasId::InputImage);
+        Canvas& map = display.canvas(CanvasId::InputImage);
         // The check builds the mask of each set of lines; the lines return
         // once one passes, so the mask left is the one of the kept lines.
-        SelectHorizontalLines(host, at, [&](const std::array<float, 4>& placed) {
+        SelectHorizontalLines(stages, at, [&](const std::array<float, 4>& placed) {
             for (std::size_t k = 0; k < placed.size(); ++k)
                 lineRows[k] = LineRowFromCanvas(placed[k], n, map.height());
             BuildLineWeight(lineRows, n, lineWeight);
@@ -122,12 +178,12 @@ struct BatchRun::Pass {
 
     void lowAreas() {
         for (;;) {
-            const SelectionRectangle first = Box2(host, at, {}, 1);
+            const SelectionRectangle first = Box2(stages, at, {}, 1);
             try {
                 // As for the lines, the mask left is the one of the kept
                 // second area.
                 Box2(
-                    host, at,
+                    stages, at,
                     [&](const SelectionRectangle& second) {
                         BuildLowAreaWeight(first, second, n, lowAreaWeight);
                         return CheckLowAreaWeight(lowAreaWeight);
@@ -144,23 +200,23 @@ struct BatchRun::Pass {
     // the extremes of the lifted TiltedMatrix.
     Extremes tiltStage(const ImageInfo& info, double index) {
         Extremes extremes;
-        if (host.isTicked(Switch::PreTiltedYesNo)) {
+        if (ticked(Switch::PreTiltedYesNo)) {
             std::swap(heights, tilted);  // the image as read goes on unchanged
             if (!masksBuilt) defaultMasks();
             extremes = FindExtremes(tilted);
         } else {
             referenceLines();
             if (draws(Switch::ShowWeight)) {
-                host.setCaption("Plotting Weight Matrix");
+                display.setCaption("Plotting Weight Matrix");
                 PlotHeightMap(mapView(), lineWeight, n, 1, 0);
-                host.mapShows(nullptr, info.pixelSize);
+                display.mapShows(nullptr, info.pixelSize);
             }
             lowAreas();
             masksBuilt = true;
             if (draws(Switch::ShowWeight2)) {
-                host.setCaption("Plotting Weight Matrix");
+                display.setCaption("Plotting Weight Matrix");
                 PlotHeightMap(mapView(), lowAreaWeight, n, 1, 0);
-                host.mapShows(nullptr, info.pixelSize);
+                display.mapShows(nullptr, info.pixelSize);
             }
             const PlaneCoefficients plane =
                 FitPlane(heights, lineWeight, "tilt plane over the reference lines");
@@ -170,18 +226,18 @@ struct BatchRun::Pass {
             extremes = SubtractPlane(heights, plane, tilted);
         }
         extremes = LiftToNonNegative(tilted, extremes);
-        if (host.isTicked(Switch::SaveTiltedData)) {
+        if (ticked(Switch::SaveTiltedData)) {
             WriteLevelledFile(LevelledFileName(state.input.InputBaseName, kTiltedWord, index,
                                                state.input.InputExtension),
                               tilted);
         }
-        host.processEvents();
+        prompter.processEvents();
         if (draws(Switch::ShowTiltedGraph)) {
-            host.setCaption("Plotting tilted Data");
+            display.setCaption("Plotting tilted Data");
             PlotHeightMap(mapView(), tilted, n, extremes.maximum, extremes.minimum);
-            host.mapShows(&tilted, info.pixelSize);
+            display.mapShows(&tilted, info.pixelSize);
         }
-        host.setCaption("Image tilted");
+        display.setCaption("Image tilted");
         return extremes;
     }
 
@@ -189,20 +245,20 @@ struct BatchRun::Pass {
     // Returns the extremes of FlattenedMatrix.
     Extremes flattenStage(const ImageInfo& info, double index, Extremes tiltedRange) {
         Extremes extremes;
-        if (host.isTicked(Switch::PreFlattenYesNo)) {
+        if (ticked(Switch::PreFlattenYesNo)) {
             std::swap(tilted, flattened);
             extremes = FindExtremes(flattened);
         } else {
-            host.setCaption("Fitting elliptical paraboloid");
+            display.setCaption("Fitting elliptical paraboloid");
             const ParaboloidCoefficients p = FitParaboloid(tilted, lineWeight);
             paraboloid = p;
-            if (host.showsDrawings()) {
+            if (display.showsDrawings()) {
                 ShowParaboloidProfiles(profileView(), tilted, p, n, lineRows, tiltedRange.maximum,
                                        tiltedRange.minimum, gates());
             }
             extremes = LowerAndFlatten(tilted, p, info.scanSize, model, flattened);
         }
-        if (host.isTicked(Switch::SaveFlattenData)) {
+        if (ticked(Switch::SaveFlattenData)) {
             WriteLevelledFile(LevelledFileName(state.input.InputBaseName, kFlattenWord, index,
                                                state.input.InputExtension),
                               flattened);
@@ -226,69 +282,71 @@ struct BatchRun::Pass {
         basePlane(tiltedRange, flatRange, info.pixelSize);
         const TowerMeasurements tower = towerStage(info, flatRange);
         const RawMeasurements raw = measurements(info, index, tower);
-        host.beforeRow();
+        tell([](RunObserver& o) { o.beforeRow(); });
         AppendResultsRow(state.ResultsFileName, MakeResultsRow(raw, reference));
-        ResetSelectionLines(host.overlays());
+        tell([&](RunObserver& o) { o.rowWritten(index); });
+        ResetSelectionLines(prompter.overlays());
     }
 
     // Shows the index and clears the canvases.
     void begin(double index) {
         at = ImageAt(params, index);
-        host.beginImage(index);
-        host.label(LabelId::LoopIndictor).setText(NumberText(index));
+        tell([&](RunObserver& o) { o.imageBegun(index); });
+        display.label(LabelId::LoopIndictor).setText(NumberText(index));
         for (CanvasId id :
              {CanvasId::InputImage, CanvasId::VerticalGraph1, CanvasId::VerticalGraph2,
               CanvasId::HorizontalGraph1, CanvasId::HorizontalGraph2})
-            host.canvas(id).clear();
-        host.processEvents();
-        host.setCaption("Reading file number " + ImageIndexText(index));
+            display.canvas(id).clear();
+        prompter.processEvents();
+        display.setCaption("Reading file number " + ImageIndexText(index));
     }
 
     // Reads the image and draws it.
     ImageInfo read(const std::string& path) {
         std::optional<ImageInfo> taken;
-        if (readAhead) taken = readAhead->take(path, n, host.layout(), carry, heights);
-        const ImageInfo info = taken ? *taken : ReadImage(path, n, host.layout(), carry, heights);
-        host.processEvents();
+        if (readAhead) taken = readAhead->take(path, n, layout(), carry, heights);
+        const ImageInfo info = taken ? *taken : ReadImage(path, n, layout(), carry, heights);
+        prompter.processEvents();
         if (draws(Switch::ShowInputGraph)) {
-            host.setCaption("Plotting Input Data");
+            display.setCaption("Plotting Input Data");
             PlotHeightMap(mapView(), heights, n, info.inputMaximum, info.inputMinimum);
-            host.mapShows(&heights, info.pixelSize);
+            display.mapShows(&heights, info.pixelSize);
         }
         return info;
     }
 
     bool skipped(double index) {
         const std::string indexText = NumberText(index);
-        host.prompt({at, {Ask::SkipImage, 0}});
-        if (host.ask({Ask::SkipImage, {}, "Skip image?", "Select fourth area", Buttons::YesNo}) ==
-            Answer::Yes)
-            return true;
-        host.label(LabelId::LastImageAnalyzed).setText(indexText);
+        prompter.prompt({at, {Ask::SkipImage, 0}});
+        const bool skip = prompter.ask({Ask::SkipImage, {}, "Skip image?", "Select fourth area",
+                                        Buttons::YesNo}) == Answer::Yes;
+        tell([&](RunObserver& o) { o.skipAnswered(skip); });
+        if (skip) return true;
+        display.label(LabelId::LastImageAnalyzed).setText(indexText);
         return false;
     }
 
     // The base plane of the flattened image: profiles, PlaneMatrix, re-graph.
     void basePlane(Extremes tiltedRange, Extremes flatRange, double pixelSize) {
-        host.processEvents();
+        prompter.processEvents();
         const PlaneCoefficients plane =
             FitPlane(flattened, lineWeight, "base plane of the flattened image");
         if (draws(Switch::ShowFlattenedGraph)) {
-            host.setCaption("Plotting Flattened Data");
+            display.setCaption("Plotting Flattened Data");
             PlotHeightMap(mapView(), flattened, n, flatRange.maximum, flatRange.minimum);
-            host.mapShows(&flattened, pixelSize);
-            host.setCaption("Image Flatten");
+            display.mapShows(&flattened, pixelSize);
+            display.setCaption("Image Flatten");
         }
-        if (host.showsDrawings()) {
+        if (display.showsDrawings()) {
             ShowFlattenedProfiles(profileView(), flattened, plane, paraboloid, n, lineRows,
                                   tiltedRange.maximum, tiltedRange.minimum, gates());
         }
         BuildPlaneMatrix(plane, n, planeMatrix);
-        host.setCaption("Re-graphing data");
-        if (host.showsDrawings()) {
+        display.setCaption("Re-graphing data");
+        if (display.showsDrawings()) {
             ReplotHeightMap(mapView(), flattened, planeMatrix, n, flatRange.maximum,
                             flatRange.minimum);
-            host.mapShows(&flattened, pixelSize);
+            display.mapShows(&flattened, pixelSize);
         }
     }
 
@@ -302,18 +360,18 @@ struct BatchRun::Pass {
     TowerMeasurements towerStage(const ImageInfo& info, Extremes flatRange) {
         for (;;) {
             const SelectionRectangle volumeBox = Box(
-                host, at, [this](const SelectionRectangle& r) { return CheckTowerBox(r, n); });
+                stages, at, [this](const SelectionRectangle& r) { return CheckTowerBox(r, n); });
             const CornerPair box = CornersOf(volumeBox);
-            host.setCaption("Calculating volume of tower");
+            display.setCaption("Calculating volume of tower");
             const double volume = TowerVolume(flattened, planeMatrix, volumeBox, info.pixelSize);
-            if (host.showsDrawings())
+            if (display.showsDrawings())
                 PlotTowerMap(mapView(), flattened, box, n, flatRange.maximum,
                              flatRange.maximum / 2.0);
 
-            host.setCaption("Calculating average height of tower");
+            display.setCaption("Calculating average height of tower");
             try {
                 const SelectionRectangle heightsBox = Box(
-                    host, at, [this](const SelectionRectangle& r) { return CheckTowerAgain(r, n); },
+                    stages, at, [this](const SelectionRectangle& r) { return CheckTowerAgain(r, n); },
                     Ask::TowerBoxAgain);
                 return {box, volume,
                         TowerHeights(flattened, planeMatrix, lowAreaWeight, heightsBox)};
@@ -326,12 +384,12 @@ struct BatchRun::Pass {
     // Roughness and footprint, with the tower's values: the row's raw values.
     RawMeasurements measurements(const ImageInfo& info, double index,
                                  const TowerMeasurements& tower) {
-        host.setCaption("Calculating RMS Roughness");
+        display.setCaption("Calculating RMS Roughness");
         const RoughnessPlacement roughness = RoughnessBox(
-            host, at, [this](const SelectionRectangle& r) { return CheckRoughnessArea(r, n); });
+            stages, at, [this](const SelectionRectangle& r) { return CheckRoughnessArea(r, n); });
         const double rms = RmsRoughness(flattened, roughness.area);
 
-        host.setCaption("Calculating average area");
+        display.setCaption("Calculating average area");
         const Footprint footprint = MeasureFootprint(
             flattened, planeMatrix, tower.heights.aboveBase, tower.box, info.pixelSize);
         return {.index = index,
@@ -349,21 +407,25 @@ struct BatchRun::Pass {
         for (double index = params.first; params.continues(index); index += params.step) {
             try {
                 image(index);
-                host.endImage(index);
+                tell([&](RunObserver& o) { o.imageEnded(index); });
             } catch (const RunStopped&) {
                 throw;
             } catch (const std::exception& e) {
                 throw Error("Image " + NumberText(index) + ": " + e.what());
             }
         }
-        host.setCaption("Done!!!");
+        display.setCaption("Done!!!");
         return {RunEnd::Completed, {}};
     }
 };
 
-BatchRun::BatchRun(RunHost& host, MainWindowState& state, ResultsLocking locking,
-                   ImageReadAhead* readAhead)
-    : host_(host), state_(state), locking_(locking), readAhead_(readAhead) {}
+BatchRun::BatchRun(RunSeams seams, MainWindowState& state, ResultsLocking locking,
+                   ImageReadAhead* readAhead, const RunParameters* checked)
+    : seams_(std::move(seams)),
+      state_(state),
+      locking_(locking),
+      readAhead_(readAhead),
+      checked_(checked) {}
 
 BatchRun::~BatchRun() = default;
 
@@ -374,16 +436,24 @@ RunOutcome BatchRun::run() {
     if (state_.InputFile.empty())
         return {RunEnd::Refused, "Choose an input file with \"Load File\" before starting."};
 
-    Pass pass(host_, state_);
+    Pass pass(seams_, state_);
     pass.readAhead = readAhead_;
-    const CheckedSettings settings = CheckRunSettings(host_.settingsText());
-    if (settings.refusal) return {RunEnd::Refused, *settings.refusal};
-    pass.params = settings.parameters;
-    pass.n = pass.params.N;
     // One run per results file, and never one that writes over its inputs.
     ResultsLock lock;
+    if (checked_) {
+        pass.params = *checked_;
+    } else {
+        const CheckedSettings settings = CheckRunSettings(seams_.settings.settingsText());
+        if (settings.refusal) return {RunEnd::Refused, *settings.refusal};
+        pass.params = settings.parameters;
+        try {
+            CheckResultsIsNoInput(state_.ResultsFileName, {}, state_.input, pass.params);
+        } catch (const Error& e) {
+            return {RunEnd::Refused, e.what()};
+        }
+    }
+    pass.n = pass.params.N;
     try {
-        CheckResultsIsNoInput(state_.ResultsFileName, {}, state_.input, pass.params);
         if (locking_ == ResultsLocking::ForTheRun) lock = ResultsLock(state_.ResultsFileName);
     } catch (const Error& e) {
         return {RunEnd::Refused, e.what()};
@@ -397,14 +467,16 @@ RunOutcome BatchRun::run() {
 
     RunOutcome outcome;
     try {
-        host_.beginRun(pass.params);
+        const Canvas& map = seams_.display.canvas(CanvasId::InputImage);
+        const RunStart start{pass.params, seams_.settings, {map.width(), map.height()}};
+        pass.tell([&](RunObserver& o) { o.runBegun(start); });
         outcome = pass.all();
     } catch (const RunStopped&) {
         outcome = {RunEnd::Stopped, "The run was stopped."};
     } catch (const std::exception& e) {
         outcome = {RunEnd::Failed, e.what()};
     }
-    host_.endRun(outcome);
+    pass.tell([&](RunObserver& o) { o.runEnded(outcome); });
     return outcome;
 }
 

@@ -2,9 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_window_state.h"
-#include "app/run_host.h"
+#include "app/run_display.h"
+#include "app/run_observer.h"
+#include "app/settings_source.h"
+#include "display/selection_host.h"
 #include "io/image_read_ahead.h"
 
 namespace tower {
@@ -15,16 +19,29 @@ enum class ResultsLocking {
     HeldByCaller,  // the caller holds it already (a replay of several runs)
 };
 
+// What a run goes through: who asks and waits for selections (the window, a
+// replayed session, a test script), what it shows on, where it reads its
+// settings, and who follows it. Each outlives the run.
+struct RunSeams {
+    SelectionHost& prompter;
+    RunDisplay& display;
+    SettingsSource& settings;
+    std::vector<RunObserver*> observers;
+};
+
 // The "Start Fitting" run: reads every image of the index range, levels it,
-// lets the user select through the host, measures the tower and appends one
-// results row per analysed image. The host and the state outlive the run.
+// lets the user select through the prompter, measures the tower and appends
+// one results row per analysed image. The seams and the state outlive the run.
 class BatchRun {
 public:
     // `readAhead`, when given, is an image already read that the run takes
     // in place of reading that file (once, when it is the same read).
-    BatchRun(RunHost& host, MainWindowState& state,
+    // `checked`, when given, are the parameters of the settings already
+    // checked, with the results file checked against the run's inputs (a
+    // replay's plan): the run takes them instead of checking again.
+    BatchRun(RunSeams seams, MainWindowState& state,
              ResultsLocking locking = ResultsLocking::ForTheRun,
-             ImageReadAhead* readAhead = nullptr);
+             ImageReadAhead* readAhead = nullptr, const RunParameters* checked = nullptr);
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
@@ -39,10 +56,11 @@ public:
 
 private:
     struct Pass;
-    RunHost& host_;
+    RunSeams seams_;
     MainWindowState& state_;
     ResultsLocking locking_;
     ImageReadAhead* readAhead_;
+    const RunParameters* checked_;
     bool running_ = false;
 };
 

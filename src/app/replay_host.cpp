@@ -11,30 +11,16 @@
 
 namespace tower {
 
-namespace {
-
-class IgnoredLabel final : public TextLabel {
-public:
-    void setText(std::string_view) override {}
-};
-
-}  // namespace
-
 ReplayHost::ReplayHost(const SessionRun& run, MainWindowState& state, Canvas& map, bool draw)
     : run_(run),
       state_(state),
       map_(map),
       draw_(draw),
-      bar_(33, map.height()),
-      graph_(321, 113),
+      display_(map, draw),
       switches_(run.settings.switches),
-      layout_(run.settings.layout) {
-    for (LabelId id : {LabelId::LoopIndictor, LabelId::LastImageAnalyzed,
-                       LabelId::InputImageContrastMax, LabelId::InputImageContrastMin})
-        labels_[id] = std::make_unique<IgnoredLabel>();
-}
+      layout_(run.settings.layout) {}
 
-void ReplayHost::beginImage(double index) {
+void ReplayHost::imageBegun(double index) {
     if (index_ && onImageDrawn) onImageDrawn(*index_);
     index_ = index;
     if (next_ >= run_.images.size()) {
@@ -118,21 +104,6 @@ void ReplayHost::refuseSelection(std::string_view reason) {
                 "\" holds a selection the run cannot use: " + std::string(reason));
 }
 
-Canvas& ReplayHost::canvas(CanvasId id) {
-    switch (id) {
-        case CanvasId::InputImage:
-            return map_;
-        case CanvasId::InputImageContrast:
-            return bar_;
-        default:
-            return graph_;
-    }
-}
-
-TextLabel& ReplayHost::label(LabelId id) {
-    return *labels_.at(id);
-}
-
 SettingsText ReplayHost::settingsText() const {
     return run_.settings.text;
 }
@@ -213,7 +184,9 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
             header.ready();
             ++rows;
         };
-        RunOutcome outcome = BatchRun(host, state, ResultsLocking::HeldByCaller, &firstImage).run();
+        RunOutcome outcome = BatchRun({host, host.display(), host, {&host}}, state,
+                                      ResultsLocking::HeldByCaller, &firstImage)
+                                 .run();
         bool asRecorded = outcome.end == RunEnd::Completed ||
                           (outcome.end == RunEnd::Stopped && host.recordEnded());
         // The last picture can fail a run that went as recorded, but never

@@ -9,27 +9,12 @@
 
 #include "app/batch_run.h"
 #include "app/main_window_state.h"
-#include "app/run_host.h"
+#include "app/run_display.h"
+#include "app/run_observer.h"
+#include "app/settings_source.h"
 #include "io/session_file.h"
 
 namespace tower {
-
-// A drawing surface that draws nothing, for canvases no one looks at.
-class BlankCanvas final : public Canvas {
-public:
-    BlankCanvas(double width, double height) : width_(width), height_(height) {}
-    double width() const override { return width_; }
-    double height() const override { return height_; }
-    void clear() override {}
-    void setLineWidth(double) override {}
-    void setFillColour(Rgb) override {}
-    void fillCircle(double, double, double, Rgb) override {}
-    void line(double, double, double, double, Rgb) override {}
-    void point(double, double, Rgb) override {}
-
-private:
-    double width_, height_;
-};
 
 // Runs one recorded run of a session without a window. When the run reaches an image,
 // the host takes that image's recorded gestures into one queue per kind of
@@ -41,12 +26,15 @@ private:
 // (the run adds the index). A recorded run that ended before its range did
 // (stopped, failed, or cut off) ends at the first index it has no entry for,
 // as a stop.
-class ReplayHost final : public RunHost {
+class ReplayHost final : public SelectionHost, public SettingsSource, public RunObserver {
 public:
     // `map` is the height-map canvas, as large as the session's canvas.
     // `draw` ticks the window's default drawing switches; without it the run
     // draws nothing, since no one would see it.
     ReplayHost(const SessionRun& run, MainWindowState& state, Canvas& map, bool draw);
+
+    // What the run shows: the map when drawing, nothing else.
+    RunDisplay& display() { return display_; }
 
     // True once the run was ended because the record ends there.
     bool recordEnded() const { return recordEnded_; }
@@ -59,39 +47,50 @@ public:
     // Called before each row: waits for a results file readied in the
     // background.
     std::function<void()> resultsReady;
-    void beforeRow() override {
-        if (resultsReady) resultsReady();
-    }
 
+    // SelectionHost
     void processEvents() override {}
     SelectionState& selection() override { return state_.selection; }
-    Canvas& map() override { return map_; }
     LineOverlays& overlays() override { return overlays_; }
     Answer ask(const Question& question) override;
     void waitForMouseRelease() override;
     std::optional<std::string> chooseCorner() override;
     void refuseSelection(std::string_view reason) override;
 
-    void beginImage(double index) override;
-    void setCaption(std::string_view) override {}
-    Canvas& canvas(CanvasId id) override;
-    TextLabel& label(LabelId id) override;
+    // SettingsSource
     SettingsText settingsText() const override;
     HeaderLayout layout() const override { return layout_; }
     bool isTicked(Switch which) const override;
-    bool showsDrawings() const override { return draw_; }
+
+    // RunObserver
+    void imageBegun(double index) override;
+    void beforeRow() override {
+        if (resultsReady) resultsReady();
+    }
 
 private:
+    // The map when drawing, blank canvases and dropped labels besides.
+    class Display final : public NullDisplay {
+    public:
+        Display(Canvas& map, bool draw) : NullDisplay(map.width(), map.height()), map_(map), draw_(draw) {}
+        bool showsDrawings() const override { return draw_; }
+        Canvas& canvas(CanvasId id) override {
+            return id == CanvasId::InputImage ? map_ : NullDisplay::canvas(id);
+        }
+
+    private:
+        Canvas& map_;
+        bool draw_;
+    };
+
     void drag(const Gesture& points);
 
     const SessionRun& run_;
     MainWindowState& state_;
     Canvas& map_;
     bool draw_;
-    BlankCanvas bar_;
-    BlankCanvas graph_;
+    Display display_;
     OverlaySet overlays_;
-    std::map<LabelId, std::unique_ptr<TextLabel>> labels_;
     StageSwitches switches_;
     HeaderLayout layout_;
     bool recordEnded_ = false;

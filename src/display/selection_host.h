@@ -50,8 +50,7 @@ class SelectionHost : public EventPump {
 public:
     // The selection variables the mouse handlers write.
     virtual SelectionState& selection() = 0;
-    // The height map (the canvas the mouse selects on) and its four overlays.
-    virtual Canvas& map() = 0;
+    // The four line overlays of the height map (rubber band, offered lines).
     virtual LineOverlays& overlays() = 0;
 
     // What the run waits for from here on, for the status line: given before
@@ -75,8 +74,8 @@ public:
     // and throws Error instead.
     virtual void refuseSelection(std::string_view reason) = 0;
 
-    // The run keeps this selection. A host that records or offers earlier
-    // selections notes it; others ignore it.
+    // The stage keeps this selection. The run passes it on to its observers
+    // (the recorder, the offers); a prompter ignores it.
     virtual void selectionKept(const KeptSelection&) {}
 };
 

@@ -81,8 +81,11 @@ QLabel* BoldIndicator(const char* name) {
 
 }  // namespace
 
-// The run's view of the window.
-class ImageFlattening::Host final : public RunHost {
+// The run's view of the window: it asks and waits, shows, and gives the
+// settings of its boxes.
+class ImageFlattening::Host final : public SelectionHost,
+                                    public RunDisplay,
+                                    public SettingsSource {
 public:
     explicit Host(ImageFlattening& window) : w_(window) {}
 
@@ -94,7 +97,6 @@ public:
 
     // SelectionHost
     SelectionState& selection() override { return w_.state_.selection; }
-    Canvas& map() override { return w_.inputImage_->canvas(); }
     LineOverlays& overlays() override { return w_.inputImage_->overlays(); }
 
     Answer ask(const Question& question) override {
@@ -143,12 +145,13 @@ public:
     }
 
     void prompt(const Prompt& p) override {
+        index_ = p.image.index;  // the skip question that follows asks about it
         const bool offered = w_.offering_ && w_.offering_->offers(p.step);
         w_.statusBar()->showMessage(QString::fromStdString(StatusLine(p, offered)));
     }
 
-    // RunHost
-    void beginImage(double index) override { index_ = index; }
+    // RunDisplay
+    bool showsDrawings() const override { return true; }
     void mapShows(const HeightMatrix* values, double pixelSize) override {
         if (values) {
             w_.readout_->setGrid(*values, pixelSize);
@@ -178,6 +181,8 @@ public:
 
     TextLabel& label(LabelId id) override { return *w_.labels_.at(static_cast<int>(id)); }
 
+    // SettingsSource
+
     SettingsText settingsText() const override {
         return SettingsText{
             w_.imageResolution_->text().toStdString(), w_.indexStart_->text().toStdString(),
@@ -201,7 +206,7 @@ private:
     }
 
     ImageFlattening& w_;
-    double index_ = 0;  // the image the run is at
+    double index_ = 0;  // the image the run last prompted about
 };
 
 ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* parent)
@@ -227,17 +232,18 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     startFitting_->setShortcut(QKeySequence(Qt::Key_F5));
     showNextStep();
     host_ = std::make_unique<Host>(*this);
-    // The record notes what the offers give as the drags they repeat.
-    recorder_ = std::make_unique<RecordingHost>(*host_, state_);
+    recorder_ = std::make_unique<SessionRecorder>(state_);
     offering_ = std::make_unique<OfferingHost>(
-        *recorder_, OfferingHost::Window{
+        *host_, OfferingHost::Window{
                     *inputImage_, {contrastMax_, contrastMin_}, *this,
                     [this] { return offerPrevious_->isChecked(); },
                     [this](MapWidget::Mouse kind, QPointF p) { mouseOnMap(static_cast<int>(kind), p); },
                     [this] {
                         if (waitLoop_) waitLoop_->quit();
                     }});
-    run_ = std::make_unique<BatchRun>(*offering_, state_);
+    // The record notes what the offers give as the drags they repeat.
+    run_ = std::make_unique<BatchRun>(
+        RunSeams{*offering_, *host_, *host_, {offering_.get(), recorder_.get(), results_}}, state_);
 }
 
 ImageFlattening::~ImageFlattening() {

@@ -8,8 +8,7 @@
 
 #include "app/batch_run.h"
 #include "app/main_window_state.h"
-#include "app/recording_host.h"
-#include "app/run_host.h"
+#include "app/session_recorder.h"
 #include "gui/file_dialogs.h"
 #include "gui/window_settings.h"
 
@@ -136,7 +135,7 @@ private:
     std::array<std::unique_ptr<LabelText>, 4> labels_;  // indexed by LabelId
 
     std::unique_ptr<Host> host_;
-    std::unique_ptr<RecordingHost> recorder_;  // writes the session of every run
+    std::unique_ptr<SessionRecorder> recorder_;  // writes the session of every run
     std::unique_ptr<BatchRun> run_;
     std::optional<RunOutcome> lastOutcome_;
     // Set when the window is closed during a run: the run ends at its next

@@ -13,8 +13,8 @@ constexpr Rgb kOfferColour{0, 190, 255};
 
 }  // namespace
 
-OfferingHost::OfferingHost(RunHost& inner, Window window)
-    : ForwardingHost(inner), w_(std::move(window)) {
+OfferingHost::OfferingHost(SelectionHost& inner, Window window)
+    : ForwardingPrompter(inner), w_(std::move(window)) {
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), &w_.keys);
         QObject::connect(shortcut, &QShortcut::activated, [this] { acceptOffer(); });
@@ -30,15 +30,13 @@ OfferingHost::~OfferingHost() {
     for (QShortcut* shortcut : keys_) delete shortcut;
 }
 
-void OfferingHost::beginRun(const RunParameters& parameters) {
+void OfferingHost::runBegun(const RunStart&) {
     offers_.startRun();
-    ForwardingHost::beginRun(parameters);
 }
 
-void OfferingHost::beginImage(double index) {
+void OfferingHost::imageBegun(double) {
     offers_.startImage();
     before_.clear();
-    ForwardingHost::beginImage(index);
 }
 
 bool OfferingHost::offers(const SelectionStep& step) const {
@@ -50,7 +48,7 @@ Answer OfferingHost::ask(const Question& question) {
         asked_ = question.step;
         remember(question.step);
     }
-    return ForwardingHost::ask(question);
+    return ForwardingPrompter::ask(question);
 }
 
 void OfferingHost::waitForMouseRelease() {
@@ -74,7 +72,7 @@ void OfferingHost::waitForMouseRelease() {
             h.withdrawOffer();
         }
     } leave{*this};
-    ForwardingHost::waitForMouseRelease();
+    ForwardingPrompter::waitForMouseRelease();
     if (takenBack_) {
         takenBack_ = false;
         selection().MouseReleased = false;
@@ -84,7 +82,6 @@ void OfferingHost::waitForMouseRelease() {
 
 void OfferingHost::selectionKept(const KeptSelection& kept) {
     offers_.kept(kept);
-    ForwardingHost::selectionKept(kept);
 }
 
 void OfferingHost::mousePressed() {

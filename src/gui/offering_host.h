@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/forwarding_host.h"
+#include "app/forwarding_prompter.h"
+#include "app/run_observer.h"
 #include "app/selection_offers.h"
 #include "gui/map_widget.h"
 
@@ -25,7 +26,7 @@ namespace tower {
 //   before its second drawing), restores the map as it was before it and
 //   asks for it again.
 // With offering switched off it only takes back.
-class OfferingHost final : public ForwardingHost {
+class OfferingHost final : public ForwardingPrompter, public RunObserver {
 public:
     struct Window {
         MapWidget& map;
@@ -38,7 +39,7 @@ public:
         std::function<void()> wake;
     };
 
-    OfferingHost(RunHost& inner, Window window);
+    OfferingHost(SelectionHost& inner, Window window);
     ~OfferingHost() override;
 
     // A press on the map is on its way to the handlers: it replaces the offer.
@@ -53,11 +54,13 @@ public:
     // is awaited.
     bool offers(const SelectionStep& step) const;
 
-    // RunHost
-    void beginRun(const RunParameters& parameters) override;
-    void beginImage(double index) override;
+    // SelectionHost
     Answer ask(const Question& question) override;
     void waitForMouseRelease() override;
+
+    // RunObserver
+    void runBegun(const RunStart& start) override;
+    void imageBegun(double index) override;
     void selectionKept(const KeptSelection& kept) override;
 
 private:

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/run_observer.h"
 #include "io/results_table.h"
 
 class QChart;
@@ -23,8 +24,12 @@ class FileDialogs;
 // that it shows what is on disk (empty columns included) and growing as rows
 // are appended, and a trend chart of chosen columns against the image index
 // that can be saved as PNG or SVG.
-class ResultsPanel final : public QWidget {
+class ResultsPanel final : public QWidget, public RunObserver {
 public:
+    // A row appended by a run of the window: read once the burst of change
+    // notices settles, as for a change from elsewhere.
+    void rowWritten(double) override { settle_.start(); }
+
     explicit ResultsPanel(FileDialogs& dialogs, QWidget* parent = nullptr);
     ~ResultsPanel() override;
 

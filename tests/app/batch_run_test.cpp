@@ -28,7 +28,7 @@ std::vector<std::string> Rectangle(const std::string& prompt) {
 
 TEST_F(BatchRunTest, OneAnalysedImageFollowsTheSequenceAndWritesItsRow) {
     scriptImage(0);
-    BatchRun run(host, state);
+    BatchRun run(host.seams(), state);
     const RunOutcome outcome = run.run();
     ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
 
@@ -97,7 +97,7 @@ TEST_F(BatchRunTest, SkippingEveryImageWritesNoRowAndDescendingStepVisitsThreeTw
     host.settings.IndexStep = "-1";
     host.labelOf(LabelId::LastImageAnalyzed).text = "000";
     host.answers["Skip image?"] = {Answer::Yes, Answer::Yes, Answer::Yes};
-    const RunOutcome outcome = BatchRun(recorder, state).run();
+    const RunOutcome outcome = BatchRun(recorded(), state).run();
     ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
     EXPECT_EQ(captions(), (std::vector<std::string>{
                               "Reading file number 003", "Plotting Input Data",
@@ -122,14 +122,14 @@ TEST_F(BatchRunTest, SkippingEveryImageWritesNoRowAndDescendingStepVisitsThreeTw
 TEST_F(BatchRunTest, FirstIndexBeyondLastRunsNothing) {
     host.settings.IndexStart = "5";
     host.settings.IndexEnd = "2";
-    EXPECT_EQ(BatchRun(host, state).run().end, RunEnd::Completed);
+    EXPECT_EQ(BatchRun(host.seams(), state).run().end, RunEnd::Completed);
     EXPECT_EQ(host.log, (std::vector<std::string>{"caption: Done!!!"}));
 }
 
 TEST_F(BatchRunTest, PreTiltedStartUsesWholeGridMasksAndWritesEmptyThetaX) {
     host.tick(Switch::PreTiltedYesNo, true);
     scriptTowerAndRoughness(0);
-    const RunOutcome outcome = BatchRun(host, state).run();
+    const RunOutcome outcome = BatchRun(host.seams(), state).run();
     ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
     EXPECT_EQ(count("ask: Select the first horizontal line | Select Line1"), 0);
     EXPECT_EQ(count("ask: Select the area where the low area is | Select Area"), 0);
@@ -144,7 +144,7 @@ TEST_F(BatchRunTest, PreTiltedAndPreFlattenedAsksOnlyTowerAndRoughness) {
     host.tick(Switch::PreTiltedYesNo, true);
     host.tick(Switch::PreFlattenYesNo, true);
     scriptTowerAndRoughness(0);
-    const RunOutcome outcome = BatchRun(host, state).run();
+    const RunOutcome outcome = BatchRun(host.seams(), state).run();
     ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
     EXPECT_EQ(host.waits, 3);
     EXPECT_EQ(count("caption: Fitting elliptical paraboloid"), 0);
@@ -157,7 +157,7 @@ TEST_F(BatchRunTest, SwitchTickedDuringAWaitTakesEffectAtItsNextStepAndIsRecorde
         host.tick(Switch::ShowWeight, true);
         host.tick(Switch::SaveFlattenData, true);
     };
-    const RunOutcome outcome = BatchRun(recorder, state).run();
+    const RunOutcome outcome = BatchRun(recorded(), state).run();
     ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
     // The weight mask is drawn right after the four lines.
     const auto it = std::find(host.log.begin(), host.log.end(), "caption: Plotting Weight Matrix");
@@ -182,7 +182,7 @@ TEST_F(BatchRunTest, StopDuringAWaitWritesNoRowForThatImage) {
     scriptImage(0);
     scriptLines();
     host.duringWait[12] = [] { throw RunStopped{}; };  // image 1, third line
-    BatchRun run(recorder, state);
+    BatchRun run(recorded(), state);
     const RunOutcome outcome = run.run();
     EXPECT_EQ(outcome.end, RunEnd::Stopped);
     EXPECT_EQ(resultRows().size(), 1u);
@@ -197,7 +197,7 @@ TEST_F(BatchRunTest, MissingFileEndsTheRunNamingTheImageAndKeepsEarlierRows) {
     host.settings.IndexEnd = "005";
     scriptImage(0);
     host.answers["Skip image?"] = {Answer::No, Answer::Yes, Answer::Yes, Answer::Yes};
-    const RunOutcome outcome = BatchRun(recorder, state).run();
+    const RunOutcome outcome = BatchRun(recorded(), state).run();
     EXPECT_EQ(outcome.end, RunEnd::Failed);
     EXPECT_TRUE(outcome.message.starts_with("Image 4: ")) << outcome.message;
     EXPECT_NE(outcome.message.find("img004.dat"), std::string::npos) << outcome.message;
@@ -208,13 +208,13 @@ TEST_F(BatchRunTest, MissingFileEndsTheRunNamingTheImageAndKeepsEarlierRows) {
 
 TEST_F(BatchRunTest, RunsThatCannotStartAreRefusedBeforeAnything) {
     host.settings.IndexStep = "0.5";  // rounds to 0
-    RunOutcome outcome = BatchRun(host, state).run();
+    RunOutcome outcome = BatchRun(host.seams(), state).run();
     EXPECT_EQ(outcome.end, RunEnd::Refused);
     EXPECT_NE(outcome.message.find("step"), std::string::npos);
 
     host.settings.IndexStep = "1";
     state.ResultsFileName.clear();
-    outcome = BatchRun(host, state).run();
+    outcome = BatchRun(host.seams(), state).run();
     EXPECT_EQ(outcome.end, RunEnd::Refused);
     EXPECT_NE(outcome.message.find("Save As"), std::string::npos);
     EXPECT_TRUE(host.log.empty());
@@ -222,7 +222,7 @@ TEST_F(BatchRunTest, RunsThatCannotStartAreRefusedBeforeAnything) {
 
 TEST_F(BatchRunTest, SecondStartDuringARunIsRefused) {
     scriptImage(0);
-    BatchRun run(host, state);
+    BatchRun run(host.seams(), state);
     std::optional<RunOutcome> nested;
     host.duringWait[0] = [&] {
         EXPECT_TRUE(run.running());
@@ -241,14 +241,14 @@ TEST_F(BatchRunTest, RunsThatWouldMixRowsOrOverwriteAnInputAreRefused) {
     const std::string header = results();
     {
         ResultsLock other(state.ResultsFileName);
-        const RunOutcome outcome = BatchRun(host, state).run();
+        const RunOutcome outcome = BatchRun(host.seams(), state).run();
         EXPECT_EQ(outcome.end, RunEnd::Refused);
         EXPECT_EQ(outcome.message, state.ResultsFileName +
                                        " is in use by another run: wait for it to end or choose "
                                        "another file");
     }
     scriptImage(0);
-    BatchRun run(host, state);
+    BatchRun run(host.seams(), state);
     host.duringWait[0] = [&] {
         EXPECT_THAT([&] { ResultsLock second(state.ResultsFileName); },
                     ::testing::Throws<Error>());
@@ -260,7 +260,7 @@ TEST_F(BatchRunTest, RunsThatWouldMixRowsOrOverwriteAnInputAreRefused) {
     state.ResultsFileName = (dir_ / "img002.dat").string();
     host.settings.IndexEnd = "003";
     host.log.clear();
-    const RunOutcome outcome = BatchRun(host, state).run();
+    const RunOutcome outcome = BatchRun(host.seams(), state).run();
     EXPECT_EQ(outcome.end, RunEnd::Refused);
     EXPECT_NE(outcome.message.find("is image 2 of the run"), std::string::npos) << outcome.message;
     EXPECT_EQ(ReadFile(dir_ / "img002.dat"), image);
@@ -274,7 +274,7 @@ TEST_F(BatchRunTest, CornerWindowClosedWithoutApplyIsAskedAgain) {
     scriptImage(0);
     scriptImage(1);
     host.corners = {std::nullopt, std::nullopt, "Top Left"};
-    EXPECT_EQ(BatchRun(host, state).run().end, RunEnd::Completed);
+    EXPECT_EQ(BatchRun(host.seams(), state).run().end, RunEnd::Completed);
     EXPECT_EQ(count("corner"), 3);
     EXPECT_EQ(state.selection.CornerChoice, "Top Left");
     EXPECT_EQ(count("ask: " + RoughnessClickPrompt("Top Left") + " | Select Area"), 1);
@@ -371,7 +371,7 @@ TEST_F(BatchRunTest, UnusableSelectionsAreRefusedAndAskedAgain) {
         host.gestures.clear();
         host.kept.clear();
         c.script(*this);
-        const RunOutcome outcome = BatchRun(host, state).run();
+        const RunOutcome outcome = BatchRun(host.seams(), state).run();
         EXPECT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
         int refusals = 0;
         for (const auto& entry : host.log) {

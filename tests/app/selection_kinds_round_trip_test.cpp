@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/recording_host.h"
 #include "app/replay_host.h"
 #include "support/run_fixture.h"
 
@@ -14,8 +13,8 @@ using SelectionKindsRoundTrip = testing::RunFixture;
 // the mouse handlers end up with the same selection (what the kind keeps of
 // a gesture).
 TEST_F(SelectionKindsRoundTrip, EveryKindRecordedWrittenReadAndReplayedGivesTheSameSelection) {
-    recorder.beginRun(RunParameters{});
-    recorder.beginImage(3);
+    recorder.runBegun({RunParameters{}, host, {257, 257}});
+    recorder.imageBegun(3);
     std::vector<KeptSelection> kept;
     for (const SelectionKind& kind : kSelectionKinds) {
         const int first = kind.perImage > 1 ? 1 : 0;
@@ -26,8 +25,8 @@ TEST_F(SelectionKindsRoundTrip, EveryKindRecordedWrittenReadAndReplayedGivesTheS
             recorder.selectionKept(kept.back());
         }
     }
-    recorder.endImage(3);
-    recorder.endRun({RunEnd::Completed, {}});
+    recorder.imageEnded(3);
+    recorder.runEnded({RunEnd::Completed, {}});
 
     const Session read = ReadSession(SessionFileNameFor(state.ResultsFileName));
     ASSERT_EQ(read, recorder.record());
@@ -38,7 +37,7 @@ TEST_F(SelectionKindsRoundTrip, EveryKindRecordedWrittenReadAndReplayedGivesTheS
     MainWindowState replayed;
     BlankCanvas map(257, 257);
     ReplayHost replay(read.runs[0], replayed, map, false);
-    replay.beginImage(3);
+    replay.imageBegun(3);
     for (const KeptSelection& k : kept) {
         SCOPED_TRACE(std::string(FindSelectionKind(k.step.kind)->sessionKey) + " " +
                      std::to_string(k.step.number));

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "app/forwarding_host.h"
 #include "support/temp_folder.h"
 
 namespace tower::testing {
@@ -93,20 +92,5 @@ inline std::vector<std::string> Temporaries(const std::filesystem::path& folder)
         if (name.find(".tmp") != std::string::npos) found.push_back(name);
     return found;
 }
-
-// Passes everything to a scripted host and runs a hook when the run sets the
-// hooked caption, e.g. "Reading file number 001": the point between two
-// images where a file can vanish or a disk can fill.
-class HookedHost final : public ForwardingHost {
-public:
-    explicit HookedHost(RunHost& inner) : ForwardingHost(inner) {}
-
-    std::map<std::string, std::function<void()>> onCaption;
-
-    void setCaption(std::string_view text) override {
-        ForwardingHost::setCaption(text);
-        if (auto it = onCaption.find(std::string(text)); it != onCaption.end()) it->second();
-    }
-};
 
 }  // namespace tower::testing

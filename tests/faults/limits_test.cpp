@@ -48,7 +48,7 @@ TEST_F(Limits, ResolutionAboveTheLimitIsRefusedNamingIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         host.settings.ImageResolution = c.typed;
-        const RunOutcome outcome = BatchRun(recorder, state).run();
+        const RunOutcome outcome = BatchRun(recorded(), state).run();
         EXPECT_EQ(outcome.end, RunEnd::Refused);
         EXPECT_THAT(outcome.message, HasSubstr(c.named));
     }

@@ -24,7 +24,6 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
-using testing::HookedHost;
 using testing::ReadFile;
 using ::testing::StartsWith;
 using testing::Temporaries;
@@ -52,13 +51,11 @@ protected:
         scriptImage(0);
         scriptImage(1);
         host.gestures.push_back(testing::Click(15, 45));  // the first click is refused
-        HookedHost hooked(host);
-        RecordingHost recording(hooked, state);
-        hooked.onCaption["Reading file number 001"] = [&] {
+        host.onCaption["Reading file number 001"] = [&] {
             rowsBefore = ReadFile(state.ResultsFileName);
             fault();
         };
-        return BatchRun(recording, state).run();
+        return BatchRun(recorded(), state).run();
     }
 
     // The header and image 0's row, nothing of image 1.

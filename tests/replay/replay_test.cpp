@@ -144,7 +144,7 @@ TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
         Answer::Yes, Answer::Yes, Answer::No};                            // image 1, first tower
     live.host.answers["Skip image?"] = {Answer::No, Answer::No, Answer::Yes};
     live.host.duringWait[9] = [&live] { live.host.tick(Switch::SaveFlattenData, true); };
-    const RunOutcome outcome = BatchRun(live.recorder, live.state).run();
+    const RunOutcome outcome = BatchRun(live.recorded(), live.state).run();
     ASSERT_EQ(outcome.end, RunEnd::Completed) << outcome.message;
     EXPECT_EQ(std::count_if(live.host.log.begin(), live.host.log.end(),
                             [](const std::string& e) { return e.starts_with("refuse: "); }),
@@ -195,7 +195,7 @@ struct LiveRun : testing::RunFixture {
     RunOutcome run(const char* first, const char* last) {
         host.settings.IndexStart = first;
         host.settings.IndexEnd = last;
-        return BatchRun(recorder, state).run();
+        return BatchRun(recorded(), state).run();
     }
     std::string sessionPath() const { return SessionFileNameFor(state.ResultsFileName); }
 };

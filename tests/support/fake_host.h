@@ -1,8 +1,9 @@
 #pragma once
 
-// A scripted RunHost for tests: every wait plays the next scripted gesture
-// through the real mouse handlers, every message box is answered by a rule,
-// and everything the run shows is logged in order.
+// A scripted host for tests, every seam of a run in one: as the prompter
+// every wait plays the next scripted gesture through the real mouse handlers
+// and every message box is answered by a rule; as the display, settings
+// source and observer everything the run shows is logged in order.
 
 #include <deque>
 #include <functional>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "app/main_window_state.h"
-#include "app/run_host.h"
+#include "app/batch_run.h"
 #include "core/error.h"
 #include "display/selection.h"
 
@@ -70,7 +71,10 @@ inline Gesture Click(float x, float y) {
     return {{MouseEvent::Press, x, y}, {MouseEvent::Release, x, y}};
 }
 
-class FakeHost : public RunHost {
+class FakeHost : public SelectionHost,
+                 public RunDisplay,
+                 public SettingsSource,
+                 public RunObserver {
 public:
     explicit FakeHost(MainWindowState& state, double mapSide = 257)
         : state_(state),
@@ -106,6 +110,15 @@ public:
     std::vector<KeptSelection> kept;  // every selection the run kept, in order
     std::vector<Prompt> prompts;      // every prompt for the status line, in order
     std::vector<double> images;       // every index the run reached, in order
+    // Runs when the run sets this caption, e.g. "Reading file number 001":
+    // the point between two images where a file can vanish or a disk fill.
+    std::map<std::string, std::function<void()>> onCaption;
+
+    // A run through this host alone, and with more observers (a recorder).
+    RunSeams seams(std::vector<RunObserver*> more = {}) {
+        more.insert(more.begin(), this);
+        return {*this, *this, *this, std::move(more)};
+    }
 
     void tick(Switch s, bool on) { ticked_[s] = on; }
     RecordingCanvas& mapCanvas() { return map_; }
@@ -129,10 +142,9 @@ public:
         }
     }
 
-    // --- RunHost
+    // --- SelectionHost
     void processEvents() override {}
     SelectionState& selection() override { return state_.selection; }
-    Canvas& map() override { return map_; }
     LineOverlays& overlays() override { return overlays_; }
     Answer ask(const Question& q) override {
         log.push_back("ask: " + std::string(q.text) + " | " + std::string(q.title));
@@ -146,7 +158,6 @@ public:
         if (q.buttons == Buttons::YesNo) return q.kind == Ask::SkipImage ? Answer::No : Answer::Yes;
         return Answer::Ok;
     }
-    void selectionKept(const KeptSelection& k) override { kept.push_back(k); }
     void prompt(const Prompt& p) override { prompts.push_back(p); }
     void waitForMouseRelease() override {
         log.push_back("wait");
@@ -170,10 +181,14 @@ public:
     void refuseSelection(std::string_view reason) override {
         log.push_back("refuse: " + std::string(reason));
     }
+
+    // --- RunDisplay
+    bool showsDrawings() const override { return true; }
     void setCaption(std::string_view text) override {
         log.push_back("caption: " + std::string(text));
+        if (auto it = onCaption.find(std::string(text)); it != onCaption.end()) it->second();
     }
-    void beginImage(double index) override { images.push_back(index); }
+    void mapShows(const HeightMatrix*, double) override {}
     Canvas& canvas(CanvasId id) override {
         switch (id) {
             case CanvasId::InputImage:
@@ -192,12 +207,18 @@ public:
         return map_;
     }
     TextLabel& label(LabelId id) override { return labels_[id]; }
+
+    // --- SettingsSource
     SettingsText settingsText() const override { return settings; }
     HeaderLayout layout() const override { return headerLayout; }
     bool isTicked(Switch which) const override {
         auto it = ticked_.find(which);
         return it != ticked_.end() && it->second;
     }
+
+    // --- RunObserver
+    void imageBegun(double index) override { images.push_back(index); }
+    void selectionKept(const KeptSelection& k) override { kept.push_back(k); }
 
 private:
     MainWindowState& state_;

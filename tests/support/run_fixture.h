@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/batch_run.h"
-#include "app/recording_host.h"
+#include "app/session_recorder.h"
 #include "io/results_file.h"
 #include "io/session_file.h"
 #include "support/fake_host.h"
@@ -80,7 +80,9 @@ public:
     std::filesystem::path dir_ = folder_.path();
     MainWindowState state;
     FakeHost host{state, kN + 1};
-    RecordingHost recorder{host, state};  // the scripted host, recorded as the window is
+    SessionRecorder recorder{state};
+    // A run of the scripted host, recorded as the window's runs are.
+    RunSeams recorded() { return host.seams({&recorder}); }
 };
 
 }  // namespace tower::testing

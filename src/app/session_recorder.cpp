@@ -1,4 +1,4 @@
-#include "app/recording_host.h"
+#include "app/session_recorder.h"
 
 #include "app/batch_run.h"
 
@@ -24,11 +24,7 @@ std::optional<bool> StageSwitches::*FieldOf(Switch which) {
 
 }  // namespace
 
-RecordingHost::RecordingHost(RunHost& inner, const MainWindowState& state)
-    : ForwardingHost(inner), state_(state) {}
-
-void RecordingHost::beginRun(const RunParameters& parameters) {
-    ForwardingHost::beginRun(parameters);
+void SessionRecorder::runBegun(const RunStart& start) {
     const std::string path = SessionFileNameFor(state_.ResultsFileName);
     if (fresh_ || path != path_) {
         record_ = Session{};
@@ -38,35 +34,58 @@ void RecordingHost::beginRun(const RunParameters& parameters) {
     }
     SessionRun& r = record_.runs.emplace_back();
     r.input = PathForSession(state_.InputFile, path_);
-    Canvas& map = inner().canvas(CanvasId::InputImage);
-    r.canvas = {map.width(), map.height()};
-    r.settings.text = inner().settingsText();
-    r.settings.layout = statedLayout_ = inner().layout();
+    r.canvas = start.map;
+    r.settings.text = start.settings.settingsText();
+    r.settings.layout = statedLayout_ = start.settings.layout();
     for (Switch which : {Switch::PreTiltedYesNo, Switch::PreFlattenYesNo, Switch::SaveTiltedData,
                          Switch::SaveFlattenData})
-        r.settings.switches.*FieldOf(which) = inner().isTicked(which);
+        r.settings.switches.*FieldOf(which) = start.settings.isTicked(which);
     stated_ = r.settings.switches;
-    const SelectionState& s = inner().selection();
+    const SelectionState& s = state_.selection;
     r.inherited = {s.RmsAreaWidth, s.RmsAreaHeight, s.CornerChoice};
     running_ = true;
     write();
 }
 
-void RecordingHost::beginImage(double index) {
+void SessionRecorder::imageBegun(double index) {
     image_.emplace().index = index;
-    ForwardingHost::beginImage(index);
 }
 
-void RecordingHost::endImage(double index) {
-    ForwardingHost::endImage(index);
+void SessionRecorder::switchRead(Switch which, bool ticked) {
+    const auto field = FieldOf(which);
+    if (field && image_ && stated_.*field != ticked) {
+        stated_.*field = ticked;
+        image_->settings.*field = ticked;
+    }
+}
+
+void SessionRecorder::layoutRead(HeaderLayout layout) {
+    if (image_ && layout != statedLayout_) {
+        statedLayout_ = layout;
+        image_->layout = layout;
+    }
+}
+
+void SessionRecorder::skipAnswered(bool skip) {
+    if (image_) image_->skip = skip;
+}
+
+void SessionRecorder::selectionKept(const KeptSelection& kept) {
+    if (image_) StoreSelection(*image_, kept.step, kept.gesture);
+}
+
+void SessionRecorder::cornerChosen(const std::optional<std::string>& corner) {
+    if (image_) image_->corner = corner;
+}
+
+void SessionRecorder::imageEnded(double) {
     if (!image_) return;
     run().images.push_back(std::move(*image_));
     image_.reset();
     write();
 }
 
-void RecordingHost::endRun(const RunOutcome& outcome) {
-    ForwardingHost::endRun(outcome);
+void SessionRecorder::runEnded(const RunOutcome& outcome) {
     if (!running_) return;
     running_ = false;
     image_.reset();  // unfinished: it wrote no row
@@ -90,43 +109,7 @@ void RecordingHost::endRun(const RunOutcome& outcome) {
     }
 }
 
-Answer RecordingHost::ask(const Question& question) {
-    const Answer answer = ForwardingHost::ask(question);
-    if (question.kind == Ask::SkipImage && image_) image_->skip = answer == Answer::Yes;
-    return answer;
-}
-
-std::optional<std::string> RecordingHost::chooseCorner() {
-    std::optional<std::string> corner = ForwardingHost::chooseCorner();
-    if (image_) image_->corner = corner;
-    return corner;
-}
-
-void RecordingHost::selectionKept(const KeptSelection& kept) {
-    ForwardingHost::selectionKept(kept);
-    if (image_) StoreSelection(*image_, kept.step, kept.gesture);
-}
-
-HeaderLayout RecordingHost::layout() const {
-    const HeaderLayout layout = ForwardingHost::layout();
-    if (image_ && layout != statedLayout_) {
-        statedLayout_ = layout;
-        image_->layout = layout;
-    }
-    return layout;
-}
-
-bool RecordingHost::isTicked(Switch which) const {
-    const bool ticked = ForwardingHost::isTicked(which);
-    const auto field = FieldOf(which);
-    if (field && image_ && stated_.*field != ticked) {
-        stated_.*field = ticked;
-        image_->settings.*field = ticked;
-    }
-    return ticked;
-}
-
-void RecordingHost::write() const {
+void SessionRecorder::write() const {
     WriteSession(path_, record_);
 }
 
