@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/forwarding_prompter.h"
 #include "app/run_preflight.h"
 #include "app/selection_checks.h"
 #include "core/error.h"
@@ -56,21 +57,12 @@ ImageInRun ImageAt(const RunParameters& p, double index) {
 struct BatchRun::Pass {
     // The prompter as the selection stages see it: what they keep and the
     // corner they are given also go to the observers.
-    class Stages final : public SelectionHost {
+    class Stages final : public ForwardingPrompter {
     public:
         Stages(SelectionHost& prompter, const std::vector<RunObserver*>& observers)
-            : prompter_(prompter), observers_(observers) {}
-        void processEvents() override { prompter_.processEvents(); }
-        SelectionState& selection() override { return prompter_.selection(); }
-        LineOverlays& overlays() override { return prompter_.overlays(); }
-        void prompt(const Prompt& p) override { prompter_.prompt(p); }
-        Answer ask(const Question& question) override { return prompter_.ask(question); }
-        void waitForMouseRelease() override { prompter_.waitForMouseRelease(); }
-        void refuseSelection(std::string_view reason) override {
-            prompter_.refuseSelection(reason);
-        }
+            : ForwardingPrompter(prompter), observers_(observers) {}
         std::optional<std::string> chooseCorner() override {
-            std::optional<std::string> corner = prompter_.chooseCorner();
+            std::optional<std::string> corner = ForwardingPrompter::chooseCorner();
             for (RunObserver* o : observers_) o->cornerChosen(corner);
             return corner;
         }
@@ -79,7 +71,6 @@ struct BatchRun::Pass {
         }
 
     private:
-        SelectionHost& prompter_;
         const std::vector<RunObserver*>& observers_;
     };
 

@@ -130,24 +130,14 @@ bool ReplayHost::isTicked(Switch which) const {
     }
 }
 
-std::string ReplayResultsFile(const Session& session, const std::string& sessionPath,
-                              const std::optional<std::string>& results) {
-    if (results) return *results;
-    if (session.results) return PathFromSession(*session.results, sessionPath);
-    throw Error(sessionPath + ": the session names no results file; give one with --results");
-}
-
 ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
                            const std::optional<std::string>& results,
                            const ReplayDrawing& drawing) {
-    const std::string resultsFile = ReplayResultsFile(session, sessionPath, results);
     // Input names and settings that a run would refuse leave an existing
-    // results file alone: refuse them before its header empties it.
-    for (const SessionRun& run : session.runs) {
-        SplitInputFileName(PathFromSession(run.input, sessionPath));
-        if (auto refusal = CheckRunSettings(run.settings.text).refusal)
-            return {{RunEnd::Refused, *refusal}, resultsFile};
-    }
+    // results file alone: refused here, before its header empties it.
+    const ReplayPlan plan = PlanReplay(session, sessionPath, results);
+    const std::string& resultsFile = plan.resultsFile;
+    if (plan.refusal) return {{RunEnd::Refused, *plan.refusal}, resultsFile};
     // One replay or window run per results file: held to the end from the
     // header's replacement on. Declared first, so that it outlasts the
     // header's writer, which takes it.
@@ -157,19 +147,20 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
     // synced meanwhile, and replaces the file once every check passed, while
     // the first image is levelled; the first row waits for it.
     ResultsHeaderAhead header(resultsFile);
-    ImageReadAhead firstImage = CheckReplayBeforeWriting(session, sessionPath, resultsFile);
+    ImageReadAhead firstImage = CheckReplayBeforeWriting(plan);
     header.install(lock);
     // Rows begun; each is appended or fails its run, so in a replay that
     // completes they are the rows written.
     long rows = 0;
 
-    const bool several = session.runs.size() > 1;
-    for (std::size_t i = 0; i < session.runs.size(); ++i) {
-        const SessionRun& run = session.runs[i];
+    const bool several = plan.runs.size() > 1;
+    for (std::size_t i = 0; i < plan.runs.size(); ++i) {
+        const PlannedRun& planned = plan.runs[i];
+        const SessionRun& run = *planned.record;
         // The window's state as this run found it.
         MainWindowState state;
-        state.InputFile = PathFromSession(run.input, sessionPath);
-        state.input = SplitInputFileName(state.InputFile);
+        state.InputFile = planned.inputFile;
+        state.input = planned.input;
         state.ResultsFileName = resultsFile;
         state.selection.RmsAreaWidth = run.inherited.RmsAreaWidth;
         state.selection.RmsAreaHeight = run.inherited.RmsAreaHeight;
@@ -184,8 +175,9 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
             header.ready();
             ++rows;
         };
+        // The plan's checks stand for the run's own.
         RunOutcome outcome = BatchRun({host, host.display(), host, {&host}}, state,
-                                      ResultsLocking::HeldByCaller, &firstImage)
+                                      ResultsLocking::HeldByCaller, &firstImage, &planned.parameters)
                                  .run();
         bool asRecorded = outcome.end == RunEnd::Completed ||
                           (outcome.end == RunEnd::Stopped && host.recordEnded());

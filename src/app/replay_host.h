@@ -9,6 +9,7 @@
 
 #include "app/batch_run.h"
 #include "app/main_window_state.h"
+#include "app/replay_plan.h"
 #include "app/run_display.h"
 #include "app/run_observer.h"
 #include "app/settings_source.h"
@@ -119,11 +120,6 @@ struct ReplayResult {
     std::string resultsFile;  // where the rows went
     long rows = 0;            // rows appended to it, counted when the replay completed
 };
-
-// The results file a replay writes: `results` when given, else the session's,
-// taken from the session's folder. Error when neither names one.
-std::string ReplayResultsFile(const Session& session, const std::string& sessionPath,
-                              const std::optional<std::string>& results);
 
 // The whole headless replay: writes the results header (as "Save As" does)
 // and replays every run of the session in order into that one results file,

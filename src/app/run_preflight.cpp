@@ -59,18 +59,19 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
     });
 }
 
-ImageReadAhead CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
-                                        const std::string& resultsFile) {
+ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
+    const std::string& sessionPath = plan.sessionPath;
+    const std::string& resultsFile = plan.resultsFile;
     const OutputTarget target = CheckOutputTarget(resultsFile);
     CheckFolderWritable(FolderOf(target.path));
 
-    const bool several = session.runs.size() > 1;
+    const bool several = plan.runs.size() > 1;
     std::optional<ImageReadAhead> firstImage;
-    for (std::size_t r = 0; r < session.runs.size(); ++r) {
-        const SessionRun& run = session.runs[r];
+    for (std::size_t r = 0; r < plan.runs.size(); ++r) {
+        const SessionRun& run = *plan.runs[r].record;
         const std::string where = several ? "runs[" + std::to_string(r) + "]." : "";
-        const RunParameters params = CheckRunSettings(run.settings.text).parameters;
-        const InputSeries input = SplitInputFileName(PathFromSession(run.input, sessionPath));
+        const RunParameters& params = plan.runs[r].parameters;
+        const InputSeries& input = plan.runs[r].input;
 
         const bool empty = !params.continues(params.first);
         if (empty && (!run.images.empty() || !several)) {

@@ -5,6 +5,7 @@
 #include "app/main_window_state.h"
 #include "app/run_settings.h"
 #include "io/image_read_ahead.h"
+#include "app/replay_plan.h"
 #include "io/session_file.h"
 
 namespace tower {
@@ -17,7 +18,7 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 
 // Everything a replay can check before it empties an existing results file,
 // so that a replay that cannot run leaves that file byte for byte. Run after
-// every run's settings passed CheckRunSettings.
+// the plan held no refusal.
 // - the session itself: a lone run's range, and that of every run that
 //   records images, holds an image, and every entry's index is one its
 //   run's range reaches;
@@ -26,7 +27,6 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 // - the first image of the first run that has one opens and reads; that
 //   read is returned for the run to take.
 // Errors name the session field, the file or the image index.
-ImageReadAhead CheckReplayBeforeWriting(const Session& session, const std::string& sessionPath,
-                                        const std::string& resultsFile);
+ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan);
 
 }  // namespace tower
