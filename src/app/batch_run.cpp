@@ -1,5 +1,6 @@
 #include "app/batch_run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -7,10 +8,12 @@
 #include <utility>
 
 #include "app/forwarding_prompter.h"
+#include "app/row_warnings.h"
 #include "app/run_preflight.h"
 #include "app/selection_checks.h"
 #include "core/error.h"
 #include "core/number_text.h"
+#include "core/rounding.h"
 #include "display/height_map.h"
 #include "display/profiles.h"
 #include "display/selection.h"
@@ -22,6 +25,7 @@
 #include "levelling/paraboloid.h"
 #include "levelling/plane_fit.h"
 #include "levelling/plane_matrix.h"
+#include "levelling/scan_lines.h"
 #include "levelling/tilt.h"
 #include "levelling/weight_masks.h"
 #include "measure/footprint.h"
@@ -48,6 +52,17 @@ ImageInRun ImageAt(const RunParameters& p, double index) {
     const double count = span >= 0 ? std::floor(span) + 1 : 0;
     const double place = std::floor((index - p.first) / p.step + 0.5) + 1;
     return {index, place, count};
+}
+
+
+// The input map's own range after the scan lines moved, as the reader finds
+// it: the largest height from 0 up, the smallest rounded.
+void SetInputRange(const HeightMatrix& heights, ImageInfo& info) {
+    const auto values = heights.values();
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    info.inputMaximum = std::max(0.0, *high);
+    info.inputMinimum =
+        static_cast<int32_t>(std::clamp(roundHalfEven(*low), -2147483648.0, 2147483647.0));
 }
 
 }  // namespace
@@ -82,6 +97,7 @@ struct BatchRun::Pass {
     MainWindowState& state;
     RunParameters params;
     int n = 0;
+    bool alignScanLines = false;          // read once when the run starts
     ImageReadAhead* readAhead = nullptr;  // an image read before the run, or none
 
     ImageInRun at;  // the image under way, for the prompts
@@ -99,6 +115,7 @@ struct BatchRun::Pass {
     // Per image, allocations reused.
     HeightMatrix heights, tilted, model, flattened;
     PlaneMatrix planeMatrix;
+    std::vector<double> scratch;  // medians and percentiles
 
     Pass(const RunSeams& seams, MainWindowState& s)
         : prompter(seams.prompter),
@@ -138,6 +155,11 @@ struct BatchRun::Pass {
              &display.canvas(CanvasId::HorizontalGraph1), &display.canvas(CanvasId::HorizontalGraph2)}};
     }
     // A drawing whose check box is ticked, on a display that shows drawings.
+    // The colour range the display chose, for this grid over its stage's own range.
+    DrawnRange drawnRange(const HeightMatrix& grid, double max, double min) {
+        return ChooseDrawnRange(display.colourRange(), grid, max, min, scratch);
+    }
+
     bool draws(Switch which) { return display.showsDrawings() && ticked(which); }
 
     GraphGates gates() {
@@ -225,8 +247,10 @@ struct BatchRun::Pass {
         prompter.processEvents();
         if (draws(Switch::ShowTiltedGraph)) {
             display.setCaption("Plotting tilted Data");
-            PlotHeightMap(mapView(), tilted, n, extremes.maximum, extremes.minimum);
+            PlotHeightMap(mapView(), tilted, n,
+                          drawnRange(tilted, extremes.maximum, extremes.minimum));
             display.mapShows(&tilted, info.pixelSize);
+            display.mapDrawn(MapStage::Tilted);
         }
         display.setCaption("Image tilted");
         return extremes;
@@ -274,8 +298,13 @@ struct BatchRun::Pass {
         const TowerMeasurements tower = towerStage(info, flatRange);
         const RawMeasurements raw = measurements(info, index, tower);
         tell([](RunObserver& o) { o.beforeRow(); });
-        AppendResultsRow(state.ResultsFileName, MakeResultsRow(raw, reference));
+        const ResultsRow row = MakeResultsRow(raw, reference);
+        AppendResultsRow(state.ResultsFileName, row);
         tell([&](RunObserver& o) { o.rowWritten(index); });
+        const BoxSize box{std::fabs(tower.box.xb - tower.box.xa) * info.pixelSize,
+                          std::fabs(tower.box.yb - tower.box.ya) * info.pixelSize};
+        for (const RowWarning& warning : CheckRow(raw, row, box))
+            tell([&](RunObserver& o) { o.rowWarning(warning); });
         ResetSelectionLines(prompter.overlays());
     }
 
@@ -296,12 +325,18 @@ struct BatchRun::Pass {
     ImageInfo read(const std::string& path) {
         std::optional<ImageInfo> taken;
         if (readAhead) taken = readAhead->take(path, n, layout(), carry, heights);
-        const ImageInfo info = taken ? *taken : ReadImage(path, n, layout(), carry, heights);
+        ImageInfo info = taken ? *taken : ReadImage(path, n, layout(), carry, heights);
+        if (alignScanLines) {
+            AlignScanLines(heights, scratch);
+            SetInputRange(heights, info);
+        }
         prompter.processEvents();
         if (draws(Switch::ShowInputGraph)) {
             display.setCaption("Plotting Input Data");
-            PlotHeightMap(mapView(), heights, n, info.inputMaximum, info.inputMinimum);
+            PlotHeightMap(mapView(), heights, n,
+                          drawnRange(heights, info.inputMaximum, info.inputMinimum));
             display.mapShows(&heights, info.pixelSize);
+            display.mapDrawn(MapStage::Input);
         }
         return info;
     }
@@ -322,10 +357,14 @@ struct BatchRun::Pass {
         prompter.processEvents();
         const PlaneCoefficients plane =
             FitPlane(flattened, lineWeight, "base plane of the flattened image");
+        const DrawnRange flatDrawn =
+            display.showsDrawings() ? drawnRange(flattened, flatRange.maximum, flatRange.minimum)
+                                    : DrawnRange{};
         if (draws(Switch::ShowFlattenedGraph)) {
             display.setCaption("Plotting Flattened Data");
-            PlotHeightMap(mapView(), flattened, n, flatRange.maximum, flatRange.minimum);
+            PlotHeightMap(mapView(), flattened, n, flatDrawn);
             display.mapShows(&flattened, pixelSize);
+            display.mapDrawn(MapStage::Flattened);
             display.setCaption("Image Flatten");
         }
         if (display.showsDrawings()) {
@@ -335,9 +374,9 @@ struct BatchRun::Pass {
         BuildPlaneMatrix(plane, n, planeMatrix);
         display.setCaption("Re-graphing data");
         if (display.showsDrawings()) {
-            ReplotHeightMap(mapView(), flattened, planeMatrix, n, flatRange.maximum,
-                            flatRange.minimum);
+            ReplotHeightMap(mapView(), flattened, planeMatrix, n, flatDrawn);
             display.mapShows(&flattened, pixelSize);
+            display.mapDrawn(MapStage::Regraph);
         }
     }
 
@@ -355,9 +394,11 @@ struct BatchRun::Pass {
             const CornerPair box = CornersOf(volumeBox);
             display.setCaption("Calculating volume of tower");
             const double volume = TowerVolume(flattened, planeMatrix, volumeBox, info.pixelSize);
-            if (display.showsDrawings())
+            if (display.showsDrawings()) {
                 PlotTowerMap(mapView(), flattened, box, n, flatRange.maximum,
                              flatRange.maximum / 2.0);
+                display.mapDrawn(MapStage::Tower);
+            }
 
             display.setCaption("Calculating average height of tower");
             try {
@@ -444,6 +485,7 @@ RunOutcome BatchRun::run() {
         }
     }
     pass.n = pass.params.N;
+    pass.alignScanLines = seams_.settings.isTicked(Switch::AlignScanLines);
     try {
         if (locking_ == ResultsLocking::ForTheRun) lock = ResultsLock(state_.ResultsFileName);
     } catch (const Error& e) {

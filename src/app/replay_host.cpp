@@ -16,7 +16,7 @@ ReplayHost::ReplayHost(const SessionRun& run, MainWindowState& state, Canvas& ma
       state_(state),
       map_(map),
       draw_(draw),
-      display_(map, draw),
+      display_(*this, map, draw),
       switches_(run.settings.switches),
       layout_(run.settings.layout) {}
 
@@ -118,6 +118,10 @@ bool ReplayHost::isTicked(Switch which) const {
             return switches_.SaveTiltedData.value_or(false);
         case Switch::SaveFlattenData:
             return switches_.SaveFlattenData.value_or(false);
+        case Switch::AlignScanLines:
+            return run_.settings.alignRows;
+        case Switch::ShowTiltedGraph:
+            return draw_ && onMapDrawn != nullptr;  // a picture of every stage
         case Switch::ShowInputGraph:
         case Switch::ShowFlattenedGraph:
         case Switch::ShowVGOne:
@@ -171,6 +175,8 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
                                      : blank.emplace(run.canvas[0], run.canvas[1]);
         ReplayHost host(run, state, map, drawing.draw);
         host.onImageDrawn = drawing.onImageDrawn;
+        host.onMapDrawn = drawing.onMapDrawn;
+        host.onWarning = drawing.onWarning;
         host.resultsReady = [&] {
             header.ready();
             ++rows;

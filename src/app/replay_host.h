@@ -45,6 +45,11 @@ public:
     std::function<void(double index)> onImageDrawn;
     // Reports the last image to onImageDrawn once the run has ended.
     void finish();
+    // Called when the map holds a stage's whole drawing; when set, the
+    // tilted map is drawn too.
+    std::function<void(double index, MapStage stage)> onMapDrawn;
+    // Sees every warning about a row the run wrote.
+    std::function<void(const RowWarning&)> onWarning;
     // Called before each row: waits for a results file readied in the
     // background.
     std::function<void()> resultsReady;
@@ -68,18 +73,26 @@ public:
     void beforeRow() override {
         if (resultsReady) resultsReady();
     }
+    void rowWarning(const RowWarning& warning) override {
+        if (onWarning) onWarning(warning);
+    }
 
 private:
     // The map when drawing, blank canvases and dropped labels besides.
     class Display final : public NullDisplay {
     public:
-        Display(Canvas& map, bool draw) : NullDisplay(map.width(), map.height()), map_(map), draw_(draw) {}
+        Display(ReplayHost& host, Canvas& map, bool draw)
+            : NullDisplay(map.width(), map.height()), host_(host), map_(map), draw_(draw) {}
         bool showsDrawings() const override { return draw_; }
         Canvas& canvas(CanvasId id) override {
             return id == CanvasId::InputImage ? map_ : NullDisplay::canvas(id);
         }
+        void mapDrawn(MapStage stage) override {
+            if (host_.onMapDrawn && host_.index_) host_.onMapDrawn(*host_.index_, stage);
+        }
 
     private:
+        ReplayHost& host_;
         Canvas& map_;
         bool draw_;
     };
@@ -108,11 +121,15 @@ private:
 // without it the run draws nothing, since no one would see it. `mapFor` gives
 // the height-map canvas of a run, of the size the run recorded (a canvas that
 // draws nothing when empty); onImageDrawn sees each image once its drawing is
-// complete.
+// complete; onMapDrawn sees the map of every stage that ran (the tilted one
+// drawn for it).
 struct ReplayDrawing {
     bool draw = false;
     std::function<Canvas&(double width, double height)> mapFor;
     std::function<void(double index)> onImageDrawn;
+    std::function<void(double index, MapStage stage)> onMapDrawn;
+    // Sees every warning about a row the replay wrote (CheckRow).
+    std::function<void(const RowWarning&)> onWarning;
 };
 
 struct ReplayResult {

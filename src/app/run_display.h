@@ -4,6 +4,7 @@
 
 #include "core/grid.h"
 #include "display/canvas.h"
+#include "display/colour_range.h"
 
 namespace tower {
 
@@ -15,6 +16,15 @@ enum class CanvasId {
     VerticalGraph2,
     HorizontalGraph1,
     HorizontalGraph2,
+};
+
+// The maps a run draws of each image, in order.
+enum class MapStage {
+    Input,      // the grid as read (aligned, when the run aligns scan lines)
+    Tilted,     // after the plane over the reference lines is taken off
+    Flattened,  // after the paraboloid is taken off
+    Regraph,    // the flattened grid against its base plane
+    Tower,      // the tower box from half the largest flattened height
 };
 
 enum class LabelId {
@@ -58,6 +68,12 @@ public:
     // `pixelSize` long, for a readout under the pointer; nothing for a drawing
     // of a weight mask. The values are valid only during the call.
     virtual void mapShows(const HeightMatrix* values, double pixelSize) = 0;
+    // The map canvas holds the whole drawing of this stage (its colour scale
+    // included) until the next one starts.
+    virtual void mapDrawn(MapStage) {}
+    // The colour range of the maps of the grid as read, the tilted and the
+    // flattened grid; read at each drawing.
+    virtual ColourRange colourRange() const { return ColourRange::Auto; }
 };
 
 // Shows nothing: blank canvases of the window's sizes (a map of `mapWidth` x

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/row_warnings.h"
 #include "app/run_settings.h"
 #include "app/settings_source.h"
 #include "display/selection_host.h"
@@ -57,6 +58,8 @@ public:
     // file in the background waits for it here; an Error ends the run.
     virtual void beforeRow() {}
     virtual void rowWritten(double /*index*/) {}
+    // A value of the row just written means nothing physically (CheckRow).
+    virtual void rowWarning(const RowWarning&) {}
     // The image is finished: its row is written, or it was skipped. Not
     // called for an image that a failure or a stop ended.
     virtual void imageEnded(double /*index*/) {}

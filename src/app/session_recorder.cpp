@@ -41,6 +41,7 @@ void SessionRecorder::runBegun(const RunStart& start) {
                          Switch::SaveFlattenData})
         r.settings.switches.*FieldOf(which) = start.settings.isTicked(which);
     stated_ = r.settings.switches;
+    r.settings.alignRows = start.settings.isTicked(Switch::AlignScanLines);
     const SelectionState& s = state_.selection;
     r.inherited = {s.RmsAreaWidth, s.RmsAreaHeight, s.CornerChoice};
     running_ = true;

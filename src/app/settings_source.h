@@ -21,6 +21,9 @@ enum class Switch {
     ShowHGTwo,
     SaveFlattenData,
     ShowFlattenedGraph,
+    // A setting of the run, read once when it starts: every scan line shifted
+    // so its median is the grid's, right after reading.
+    AlignScanLines,
 };
 
 // Where the run reads its settings: the window's boxes, or a recorded run.

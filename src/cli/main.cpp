@@ -40,7 +40,10 @@ constexpr const char* kUsage =
     "file's folder.\n"
     "\n"
     "  --results FILE  write the results here instead of the session's results file\n"
-    "  --out-dir DIR   save the height map of each image as DIR/mapNNN.png\n"
+    "  --out-dir DIR   save the maps of each image's stages as DIR/inputNNN.png,\n"
+    "                  tiltedNNN.png, flattenedNNN.png, regraphNNN.png and\n"
+    "                  towerNNN.png (each stage that ran), drawn as the window draws\n"
+    "                  them\n"
     "  --print         print the results file when the run has ended\n"
     "  -j N            with several sessions: replay N at a time (default: one per\n"
     "                  processor)\n"
@@ -59,7 +62,12 @@ constexpr const char* kUsage =
     "\n"
     "Exit status 0 when every image (of every session) was measured; 1 with a\n"
     "one-line message naming the image index and what failed (rows already\n"
-    "written are kept); 2 for a usage error.\n";
+    "written are kept); 2 for a usage error. A row value that the formulas form but\n"
+    "that means nothing (an average height at or below the base plane, a negative\n"
+    "Area_From_Volume, an unfound edge, a width or length beyond the tower box, a\n"
+    "volume within round-off of zero, a tilt more than 10 degrees from level) is\n"
+    "told as one line \"tower-batch: warning: Image N: COLUMN: REASON\" on standard\n"
+    "error; the results file is written as it stands.\n";
 
 struct Options {
     std::vector<std::string> sessions;
@@ -150,6 +158,23 @@ std::optional<int> ParseArguments(std::span<const std::string> args, Options& op
     return std::nullopt;
 }
 
+// The start of the picture's file name for each stage's map.
+std::string StageName(tower::MapStage stage) {
+    switch (stage) {
+        case tower::MapStage::Input:
+            return "input";
+        case tower::MapStage::Tilted:
+            return "tilted";
+        case tower::MapStage::Flattened:
+            return "flattened";
+        case tower::MapStage::Regraph:
+            return "regraph";
+        case tower::MapStage::Tower:
+            return "tower";
+    }
+    return "map";
+}
+
 int Replay(const Options& options) {
     const tower::Session session = tower::ReadSession(options.sessions.front());
     tower::ReplayDrawing drawing;
@@ -168,13 +193,17 @@ int Replay(const Options& options) {
             }
             return *picture;
         };
-        drawing.onImageDrawn = [&](double index) {
+        drawing.onMapDrawn = [&](double index, tower::MapStage stage) {
             const auto path = std::filesystem::path(*options.outDir) /
-                              ("map" + tower::ImageIndexText(index) + ".png");
+                              (StageName(stage) + tower::ImageIndexText(index) + ".png");
             tower::WritePng(path.string(), *picture);
         };
     }
 
+    // The results file keeps its columns; a value that means nothing is told here.
+    drawing.onWarning = [](const tower::RowWarning& warning) {
+        std::cerr << "tower-batch: warning: " << warning.text() << "\n";
+    };
     const tower::ReplayResult replay =
         tower::ReplaySession(session, options.sessions.front(), options.results, drawing);
     if (options.print) {

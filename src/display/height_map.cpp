@@ -1,7 +1,10 @@
 #include "display/height_map.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "core/number_text.h"
 #include "display/colour_map.h"
@@ -26,42 +29,84 @@ void DrawSample(Canvas& map, double px, double py, Rgb colour) {
     map.fillCircle(px, py, 1, colour);
 }
 
+// A height's place c on the colour scale within a data range: the ends
+// beyond it take the end colours.
+double ClampedScale(double h, const DrawnRange& range, double factor) {
+    if (h >= range.max && h > range.min) return 255;
+    if (h <= range.min) return 0;
+    return (h - range.min) * factor;
+}
+
 template <class T>
-void PlotThinnedByThree(const HeightMapView& view, const Grid<T>& m, int n, double max,
-                        double min) {
+void PlotThinnedByThree(const HeightMapView& view, const Grid<T>& m, int n,
+                        const DrawnRange& range) {
     StartMap(view);
     const double sx = PixelStep(view.map.width(), n);
     const double sy = PixelStep(view.map.height(), n);
+    const double max = range.max, min = range.min;
     const double factor = ColourFactor(max, min);
     const int last = std::min(n, m.size()) - 1;
     for (int x = 0; x <= last; x += 3) {
         const auto column = m.column(x);
         for (int y = 0; y <= last; y += 3) {
             const double h = column[y];
-            // At or below zero is black whatever the range (the zeros of a mask).
-            const double c = (h <= 0 || h == min) ? 0 : (h - min) * factor;
+            // From zero, at or below zero is black whatever the range (the
+            // zeros of a mask).
+            const double c = !range.fromZero         ? ClampedScale(h, range, factor)
+                             : (h <= 0 || h == min) ? 0
+                                                    : (h - min) * factor;
             DrawSample(view.map, x * sx, y * sy, HeightToColour(c));
         }
     }
     DrawContrastBar(view, max, min);
 }
 
+// Four significant digits of the range, at least whole numbers; no
+// trailing zeros.
+std::string ScaleLabelText(double value, double max, double min) {
+    const double range = max - min;
+    if (!std::isfinite(value) || !(std::fabs(value) < 1E15)) return NumberText(value);
+    const int decimals = std::isfinite(range) && range > 0
+                             ? static_cast<int>(std::clamp(3 - std::floor(std::log10(range)), 0.0, 12.0))
+                             : 6;
+    char text[64];
+    const auto written =
+        std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, decimals);
+    std::string label(text, written.ptr);
+    if (label.find('.') != std::string::npos) {
+        label.erase(label.find_last_not_of('0') + 1);
+        if (label.back() == '.') label.pop_back();
+    }
+    if (label == "-0") label = "0";
+    return label;
+}
+
 }  // namespace
 
 void PlotHeightMap(const HeightMapView& view, const HeightMatrix& m, int n, double max,
                    double min) {
-    PlotThinnedByThree(view, m, n, max, min);
+    PlotThinnedByThree(view, m, n, {max, min, true});
 }
 void PlotHeightMap(const HeightMapView& view, const WeightMatrix& m, int n, double max,
                    double min) {
-    PlotThinnedByThree(view, m, n, max, min);
+    PlotThinnedByThree(view, m, n, {max, min, true});
+}
+void PlotHeightMap(const HeightMapView& view, const HeightMatrix& m, int n,
+                   const DrawnRange& range) {
+    PlotThinnedByThree(view, m, n, range);
 }
 
 void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const PlaneMatrix& p, int n,
                      double max, double min) {
+    ReplotHeightMap(view, f, p, n, {max, min, true});
+}
+
+void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const PlaneMatrix& p, int n,
+                     const DrawnRange& range) {
     StartMap(view);
     const double sx = PixelStep(view.map.width(), n);
     const double sy = PixelStep(view.map.height(), n);
+    const double max = range.max, min = range.min;
     const double factor = ColourFactor(max, min);
     const int last = std::min({n, f.size(), p.size()}) - 1;
     for (int x = 0; x <= last; x += 2) {
@@ -69,8 +114,8 @@ void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const Pla
         const auto plane = p.column(x);
         for (int y = 0; y <= last; y += 2) {
             const double h = heights[y];
-            const Rgb colour =
-                h > plane[y] ? HeightToColour((h - min) * factor) : kBelowPlaneColour;
+            const double c = range.fromZero ? (h - min) * factor : ClampedScale(h, range, factor);
+            const Rgb colour = h > plane[y] ? HeightToColour(c) : kBelowPlaneColour;
             DrawSample(view.map, x * sx, y * sy, colour);
         }
     }
@@ -96,8 +141,8 @@ void PlotTowerMap(const HeightMapView& view, const HeightMatrix& f, const Corner
 }
 
 void DrawContrastBar(const HeightMapView& view, double max, double min) {
-    view.maxLabel.setText(NumberText(max));
-    view.minLabel.setText(NumberText(min));
+    view.maxLabel.setText(ScaleLabelText(max, max, min));
+    view.minLabel.setText(ScaleLabelText(min, max, min));
 
     Canvas& bar = view.bar;
     bar.setLineWidth(1);

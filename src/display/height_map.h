@@ -4,6 +4,7 @@
 #include "core/grid.h"
 #include "core/selection_rectangle.h"
 #include "display/canvas.h"
+#include "display/colour_range.h"
 
 namespace tower {
 
@@ -33,12 +34,21 @@ inline constexpr Rgb kBelowPlaneColour{149, 199, 217};
 // skipped. Leaves the map with line width 2 and the last point's fill colour.
 void PlotHeightMap(const HeightMapView& view, const HeightMatrix& m, int n, double max, double min);
 void PlotHeightMap(const HeightMapView& view, const WeightMatrix& m, int n, double max, double min);
+// The same over a chosen range: a range that is not fromZero colours every
+// height, those at or below its min black and those at or above its max
+// near-white.
+void PlotHeightMap(const HeightMapView& view, const HeightMatrix& m, int n,
+                   const DrawnRange& range);
 
 // Like PlotHeightMap but every second point, coloured by height where the
 // flattened grid `f` stands strictly above the rounded base plane `p`, and
 // kBelowPlaneColour where it does not (no test for heights at or below 0).
 void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const PlaneMatrix& p, int n,
                      double max, double min);
+// The same over a chosen range; beyond a range that is not fromZero, heights
+// take the end colours.
+void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const PlaneMatrix& p, int n,
+                     const DrawnRange& range);
 
 // Clears the map and draws every grid point inside the tower rectangle as a
 // 2-pixel dot: x from box.xa to box.xb and y from box.ya to box.yb in steps
@@ -49,7 +59,9 @@ void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const Pla
 void PlotTowerMap(const HeightMapView& view, const HeightMatrix& f, const CornerPair& box, int n,
                   double max, double min);
 
-// Sets the labels to max and min (shortest general decimal form) and paints the
+// Sets the labels to max and min, each rounded to four significant digits of
+// the range (138.689513 over 0 .. 138.689513 reads "138.7"; at least whole
+// numbers, no trailing zeros), and paints the
 // colour scale over the whole bar, one line per pixel row, black at the foot
 // and near-white at the top, handling pending events once per row. The bar is
 // not cleared. A range that gives no usable step (max <= min, not finite, or a

@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include <QActionGroup>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -81,11 +82,12 @@ QLabel* BoldIndicator(const char* name) {
 
 }  // namespace
 
-// The run's view of the window: it asks and waits, shows, and gives the
-// settings of its boxes.
+// The run's view of the window: it asks and waits, shows, gives the settings
+// of its boxes, and tells the warnings about the rows.
 class ImageFlattening::Host final : public SelectionHost,
                                     public RunDisplay,
-                                    public SettingsSource {
+                                    public SettingsSource,
+                                    public RunObserver {
 public:
     explicit Host(ImageFlattening& window) : w_(window) {}
 
@@ -147,7 +149,11 @@ public:
     void prompt(const Prompt& p) override {
         index_ = p.image.index;  // the skip question that follows asks about it
         const bool offered = w_.offering_ && w_.offering_->offers(p.step);
-        w_.statusBar()->showMessage(QString::fromStdString(StatusLine(p, offered)));
+        QString message = QString::fromStdString(StatusLine(p, offered));
+        // The warnings about the last row stay in sight with the prompts after it.
+        if (!w_.rowWarnings_.isEmpty())
+            message += QStringLiteral("   ⚠ ") + w_.rowWarnings_.join(QStringLiteral("; "));
+        w_.statusBar()->showMessage(message);
     }
 
     // RunDisplay
@@ -160,6 +166,24 @@ public:
         }
     }
     void setCaption(std::string_view text) override { w_.setWindowTitle(FromView(text)); }
+
+    // RunObserver
+    void beforeRow() override { w_.rowWarnings_.clear(); }
+    void rowWarning(const RowWarning& warning) override {
+        const QString text = QString::fromStdString(warning.text());
+        w_.rowWarnings_ << text;
+        w_.runWarnings_ << text;
+        w_.results_->markWarning(warning.index, QString::fromStdString(warning.column),
+                                 QString::fromStdString(warning.reason));
+        w_.statusBar()->showMessage(QStringLiteral("⚠ ") + w_.rowWarnings_.join(QStringLiteral("; ")));
+    }
+
+    // RunDisplay
+    ColourRange colourRange() const override {
+        for (std::size_t i = 0; i < w_.colourRanges_.size(); ++i)
+            if (w_.colourRanges_[i]->isChecked()) return static_cast<ColourRange>(i);
+        return ColourRange::Auto;
+    }
 
     Canvas& canvas(CanvasId id) override {
         switch (id) {
@@ -243,7 +267,11 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
                     }});
     // The record notes what the offers give as the drags they repeat.
     run_ = std::make_unique<BatchRun>(
-        RunSeams{*offering_, *host_, *host_, {offering_.get(), recorder_.get(), results_}}, state_);
+        RunSeams{*offering_,
+                 *host_,
+                 *host_,
+                 {offering_.get(), recorder_.get(), results_, host_.get()}},
+        state_);
 }
 
 ImageFlattening::~ImageFlattening() {
@@ -302,6 +330,8 @@ void ImageFlattening::buildControls() {
         makeSwitch(Switch::SaveTiltedData, "SaveTiltedData", "Save tilted data", false), 0, 1);
     options->addWidget(
         makeSwitch(Switch::SaveFlattenData, "SaveFlattenData", "Save flatten data", false), 1, 1);
+    options->addWidget(makeSwitch(Switch::AlignScanLines, "AlignRows", "Align scan lines", false),
+                       2, 0);
     option1419_ = Named(new QRadioButton(QStringLiteral("PicoScan 4.19")), "Option1419");
     option250_ = Named(new QRadioButton(QStringLiteral("PicoScan 5.0 (beta)")), "Option250");
     auto* layouts = new QButtonGroup(this);
@@ -453,6 +483,35 @@ void ImageFlattening::buildMenu() {
         QStringLiteral("Draw the previous image's line or box in place after each prompt: "
                        "Enter takes it, a drag draws a new one."));
 
+    // How the maps spread their colours; remembered, never part of a session.
+    QMenu* colours = view->addMenu(QStringLiteral("&Colour Range"));
+    colours->setObjectName(QStringLiteral("ColourRangeMenu"));
+    auto* ranges = new QActionGroup(this);
+    const std::pair<const char*, const char*> kRanges[] = {
+        {"Auto", "ColourRangeAuto"},
+        {"From Zero", "ColourRangeFromZero"},
+        {"Data Range", "ColourRangeDataRange"},
+    };
+    for (std::size_t i = 0; i < colourRanges_.size(); ++i) {
+        QAction* range = colours->addAction(QString::fromLatin1(kRanges[i].first));
+        range->setObjectName(QString::fromLatin1(kRanges[i].second));
+        range->setCheckable(true);
+        ranges->addAction(range);
+        colourRanges_[i] = range;
+    }
+    colourRanges_[static_cast<int>(ColourRange::Auto)]->setChecked(true);
+    colours->setToolTipsVisible(true);
+    colourRanges_[0]->setToolTip(
+        QStringLiteral("From Zero when at least half the heights lie above zero, else the "
+                       "Data Range."));
+    colourRanges_[1]->setToolTip(
+        QStringLiteral("From the stage's lowest to its highest height; heights at or below "
+                       "zero black."));
+    colourRanges_[2]->setToolTip(
+        QStringLiteral("From the 0.5th to the 99.5th percentile of the heights, so a spike or "
+                       "a clipped scan line does not squeeze the rest; heights beyond take the "
+                       "end colours."));
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help"));
     QAction* guide = help->addAction(QStringLiteral("Quick Guide"), this, [this] {
@@ -502,9 +561,12 @@ bool ImageFlattening::useSettings(std::unique_ptr<QSettings> settings) {
         auto* box = findChild<QGroupBox*>(QStringLiteral("View"))->findChild<QCheckBox*>(name);
         if (box) box->setChecked(ticked);
     }
-    if (const auto offer = remembered_.view.find(offerPrevious_->objectName());
-        offer != remembered_.view.end())
-        offerPrevious_->setChecked(offer->second);
+    for (QAction* action : std::array<QAction*, 4>{offerPrevious_, colourRanges_[0],
+                                                   colourRanges_[1], colourRanges_[2]}) {
+        if (const auto kept = remembered_.view.find(action->objectName());
+            kept != remembered_.view.end() && (kept->second || action == offerPrevious_))
+            action->setChecked(kept->second);
+    }
     if (remembered_.chartColumns) results_->setChartColumns(*remembered_.chartColumns);
     showRecentSeries();
     const bool placed = !remembered_.geometry.isEmpty() && restoreGeometry(remembered_.geometry);
@@ -520,6 +582,7 @@ void ImageFlattening::rememberChoices() {
     for (QCheckBox* box : findChild<QGroupBox*>(QStringLiteral("View"))->findChildren<QCheckBox*>())
         remembered_.view[box->objectName()] = box->isChecked();
     remembered_.view[offerPrevious_->objectName()] = offerPrevious_->isChecked();
+    for (QAction* range : colourRanges_) remembered_.view[range->objectName()] = range->isChecked();
     remembered_.geometry = saveGeometry();
     remembered_.dockState = saveState();
     remembered_.chartColumns = results_->chartColumns();
@@ -689,6 +752,8 @@ void ImageFlattening::startFitting() {
     skipMissing_ = false;
     if (!confirmMissingFiles()) return;
     stopRequested_ = false;
+    runWarnings_.clear();
+    rowWarnings_.clear();
     startFitting_->setEnabled(false);
     inputImage_->setFocus();
     lastOutcome_ = run_->run();
@@ -696,7 +761,13 @@ void ImageFlattening::startFitting() {
     results_->refresh();
     switch (lastOutcome_->end) {
         case RunEnd::Completed:
-            statusBar()->showMessage(QStringLiteral("Done."));
+            statusBar()->showMessage(
+                runWarnings_.isEmpty()
+                    ? QStringLiteral("Done.")
+                    : QStringLiteral("Done. ⚠ %1 warning%2: %3")
+                          .arg(runWarnings_.size())
+                          .arg(runWarnings_.size() == 1 ? "" : "s")
+                          .arg(runWarnings_.join(QStringLiteral("; "))));
             break;
         case RunEnd::Stopped:
             statusBar()->showMessage(QStringLiteral("Stopped."));

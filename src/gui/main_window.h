@@ -115,7 +115,7 @@ private:
     QLineEdit* imageResolution_ = nullptr;
     QRadioButton* option1419_ = nullptr;
     QRadioButton* option250_ = nullptr;
-    std::array<QCheckBox*, 13> switches_{};  // indexed by Switch
+    std::array<QCheckBox*, 14> switches_{};  // indexed by Switch
     MapWidget* inputImage_ = nullptr;
     CanvasWidget* contrast_ = nullptr;
     std::array<CanvasWidget*, 4> graphs_{};  // VerticalGraph1, 2, HorizontalGraph1, 2
@@ -128,6 +128,11 @@ private:
     QDockWidget* resultsDock_ = nullptr;
     PointerReadout* readout_ = nullptr;
     QAction* offerPrevious_ = nullptr;
+    std::array<QAction*, 3> colourRanges_{};  // indexed by ColourRange
+    // The warnings about the rows of the run under way: all of them, and
+    // those of the last row written (shown with the prompts that follow it).
+    QStringList runWarnings_;
+    QStringList rowWarnings_;
     std::unique_ptr<OfferingHost> offering_;
     QMenu* recentMenu_ = nullptr;
     std::unique_ptr<QSettings> settings_;

@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QColor>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -160,6 +161,7 @@ void ResultsPanel::showTable(const ResultsTable& table) {
 
     int from = static_cast<int>(table_.rows.size());
     if (!grows) {
+        marks_.clear();
         tableView_->clear();
         tableView_->setColumnCount(static_cast<int>(table.columns.size()));
         QStringList headers;
@@ -181,6 +183,32 @@ void ResultsPanel::showTable(const ResultsTable& table) {
     if (!table_.rows.empty()) tableView_->scrollToBottom();
     if (columnsChanged) rebuildColumnMenu();
     redrawChart();
+}
+
+void ResultsPanel::markWarning(double index, const QString& column, const QString& reason) {
+    refresh();
+    const auto fileNumber = table_.columnIndex("FileNumber");
+    const auto marked = table_.columnIndex(column.toStdString());
+    if (!fileNumber || !marked) return;
+    for (std::size_t r = table_.rows.size(); r-- > 0;) {
+        if (table_.number(r, *fileNumber) != index) continue;
+        QString& text = marks_[{static_cast<int>(r), static_cast<int>(*marked)}];
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + reason;
+        paintMark(static_cast<int>(r), static_cast<int>(*marked));
+        return;
+    }
+}
+
+QString ResultsPanel::warningAt(int row, int column) const {
+    const auto it = marks_.find({row, column});
+    return it == marks_.end() ? QString() : it->second;
+}
+
+void ResultsPanel::paintMark(int row, int column) {
+    QTableWidgetItem* item = tableView_->item(row, column);
+    if (!item) return;
+    item->setBackground(QColor(255, 214, 153));
+    item->setToolTip(QStringLiteral("⚠ ") + warningAt(row, column));
 }
 
 void ResultsPanel::rebuildColumnMenu() {

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <utility>
 
 #include "app/run_observer.h"
 #include "io/results_table.h"
@@ -48,6 +50,14 @@ public:
         columnsChanged_ = std::move(callback);
     }
 
+    // Marks the cell of `column` in the last row of image `index` as a value
+    // that means nothing, with `reason` as its tooltip. The row has just been
+    // appended: the file is read again first. Marks go with the rows they
+    // belong to and end when the file is shown anew from its start.
+    void markWarning(double index, const QString& column, const QString& reason);
+    // The reason a cell was marked with, or empty.
+    QString warningAt(int row, int column) const;
+
     // Asks for a file name and saves the chart there.
     void exportChart();
 
@@ -62,6 +72,7 @@ private:
     void rebuildColumnMenu();
     void redrawChart();
     void follow();
+    void paintMark(int row, int column);
 
     FileDialogs& dialogs_;
     QString path_;
@@ -78,6 +89,7 @@ private:
     QMenu* columnsMenu_ = nullptr;
     QFileSystemWatcher watcher_;
     QTimer settle_;  // one read for a burst of change notices
+    std::map<std::pair<int, int>, QString> marks_;  // reasons by (row, column)
 };
 
 }  // namespace tower

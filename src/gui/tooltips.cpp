@@ -24,6 +24,10 @@ void SetMainWindowTooltips(QWidget& window) {
          "Tick when the images are already levelled: the tilt stage and its reference lines "
          "and low areas are left out."},
         {"PreFlattenYesNo", "Tick when the images are already flattened: no paraboloid is fitted."},
+        {"AlignRows",
+         "Shift every scan line (the N values that share one y) so that its median is the "
+         "median of the whole image, right after reading: raw AFM data carry an offset per "
+         "line that neither the plane nor the paraboloid removes. Recorded in the session."},
         {"SaveTiltedData", "Also write each tilted image as …Tilted<index><extension>."},
         {"SaveFlattenData", "Also write each flattened image as …Flatten<index><extension>."},
         {"Option1419", "Header layout of the input files: 200 header lines (PicoScan 4.19)."},

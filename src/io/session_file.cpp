@@ -230,6 +230,8 @@ public:
             layout(member(settings, "PicoScanVersion", at), at + ".PicoScanVersion");
         r.settings.switches = {};
         switches(settings, at, r.settings.switches, true);
+        if (auto it = settings.find("AlignRows"); it != settings.end())
+            r.settings.alignRows = flag(*it, at + ".AlignRows");
 
         if (auto it = object.find("inherited"); it != object.end()) {
             const std::string in = where + "inherited";
@@ -312,6 +314,7 @@ ordered RunJson(const SessionRun& run) {
     settings["PreFlattenYesNo"] = sw.PreFlattenYesNo.value_or(false);
     settings["SaveTiltedData"] = sw.SaveTiltedData.value_or(false);
     settings["SaveFlattenData"] = sw.SaveFlattenData.value_or(false);
+    if (run.settings.alignRows) settings["AlignRows"] = true;
     object["settings"] = settings;
     ordered inherited;
     inherited["RmsAreaWidth"] = run.inherited.RmsAreaWidth;

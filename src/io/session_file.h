@@ -36,6 +36,9 @@ struct SessionSettings {
     HeaderLayout layout = HeaderLayout::PicoScan419;  // "4.19" or "5.0"
     // All four set when read from or written to a file.
     StageSwitches switches{false, false, false, false};
+    // "AlignRows": every scan line shifted to the grid's median right after
+    // reading. Written only when true; absent means false.
+    bool alignRows = false;
     friend bool operator==(const SessionSettings&, const SessionSettings&) = default;
 };
 

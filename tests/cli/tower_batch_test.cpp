@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -46,6 +47,45 @@ TEST_F(TowerBatch, ReplaysTheSampleAndPrintsItsTable) {
     EXPECT_EQ(out(), results);
     EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 4);  // header and 3 rows
     EXPECT_TRUE(err().empty());
+}
+
+TEST_F(TowerBatch, OutDirHoldsAPictureOfEveryStageOfEveryImage) {
+    EXPECT_EQ(run((work_ / "session.json").string() + " --out-dir " + (work_ / "maps").string()),
+              0)
+        << err();
+    std::vector<std::string> expected;
+    for (const char* stage : {"flattened", "input", "regraph", "tilted", "tower"})
+        for (const char* index : {"000", "001", "002"})
+            expected.push_back(std::string(stage) + index + ".png");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tower::testing::FolderEntries(work_ / "maps"), expected);
+    EXPECT_TRUE(err().empty()) << err();  // the sample's rows all mean something
+}
+
+TEST_F(TowerBatch, AValueThatMeansNothingIsOneLineOnStandardErrorAndTheFileStands) {
+    // A movie frame whose tower box finds no half-height edge on one side.
+    const std::string input =
+        (fs::path(TOWER_SOURCE_DIR) / "tests/realdata/hsafm/img000.dat").string();
+    tower::testing::WriteFile(work_ / "frame.json", R"({
+  "format": "tower-session", "version": 2, "results": "frame.dat",
+  "runs": [{
+    "input": ")" + input + R"(", "canvas": [201, 201],
+    "settings": {"ImageResolution": "200", "IndexStart": "000", "IndexEnd": "000",
+                 "IndexStep": "1", "PicoScanVersion": "4.19", "PreTiltedYesNo": false,
+                 "PreFlattenYesNo": false, "SaveTiltedData": false, "SaveFlattenData": false},
+    "end": "completed",
+    "images": [{"index": 0, "lines": [16, 54, 144, 184],
+                "lowAreas": [[16, 16, 60, 54], [140, 144, 184, 184]],
+                "tower": [66, 117, 112, 163], "towerAgain": [79, 130, 99, 150],
+                "roughness": [30, 20, 60, 40], "corner": "Top Left"}]
+  }]
+})");
+    EXPECT_EQ(run((work_ / "frame.json").string()), 0) << err();
+    EXPECT_EQ(err(),
+              "tower-batch: warning: Image 0: Average_Width: empty: the half-height scan along "
+              "the box's centre row found no edge on one side\n");
+    const std::string results = ReadFile(work_ / "frame.dat");
+    EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 2);  // header and the row
 }
 
 TEST_F(TowerBatch, FailureIsOneLineNamingTheImageAndRowsStay) {

@@ -121,6 +121,28 @@ TEST(PlotHeightMap, PointsOutsideTheGridAreSkipped) {
     EXPECT_EQ(w.map.of(CanvasCall::Circle).size(), 4u);  // 0 and 3 in each direction
 }
 
+TEST(PlotHeightMap, ADataRangeColoursBelowZeroAndGivesItsEndsToHeightsBeyond) {
+    Window w;
+    HeightMatrix m(4, -150);
+    m(0, 0) = -32767;  // a clipped point: black
+    m(0, 3) = -100;    // the foot of the range
+    m(3, 0) = 10;      // above the range: its top colour
+    m(3, 3) = -200;    // below zero, inside the range
+    PlotHeightMap(w.view, m, 4, DrawnRange{-50, -250, false});
+    EXPECT_EQ(CircleColourAt(w.map, 4, 0, 0), kBlack);
+    EXPECT_EQ(CircleColourAt(w.map, 4, 3, 0), kTop);
+    EXPECT_EQ(CircleColourAt(w.map, 4, 0, 3), HeightToColour(150 * (255.0 / 200)));
+    EXPECT_EQ(CircleColourAt(w.map, 4, 3, 3), HeightToColour(50 * (255.0 / 200)));
+    EXPECT_EQ(w.maxLabel.text, "-50");
+    EXPECT_EQ(w.minLabel.text, "-250");
+
+    Window re;
+    PlaneMatrix plane(4, -300);
+    ReplotHeightMap(re.view, m, plane, 4, DrawnRange{-50, -250, false});
+    EXPECT_EQ(CircleColourAt(re.map, 4, 0, 0), kBelowPlaneColour);  // below the plane
+    EXPECT_EQ(CircleColourAt(re.map, 4, 2, 2), HeightToColour(100 * (255.0 / 200)));
+}
+
 TEST(ReplotHeightMap, EverySecondPointLightBlueWhereNotAboveThePlane) {
     Window w;
     HeightMatrix f(256);
@@ -212,7 +234,11 @@ TEST(DrawContrastBar, PaintsOneRowPerPixelAndWritesTheRange) {
     } cases[] = {
         {12, 0, "12", "0"},
         {115, 57.5, "115", "57.5"},
-        {1234.56789, -3, "1234.56789", "-3"},
+        // Four significant digits of the range, so the ends read whole.
+        {1234.56789, -3, "1235", "-3"},
+        {138.689513, 0, "138.7", "0"},
+        {-203.54321, -812.345, "-203.5", "-812.3"},
+        {0.0123456, 0.0001, "0.01235", "0.0001"},
     };
     for (const auto& c : cases) {
         Window w;

@@ -224,6 +224,8 @@ TEST(DailyWork, SettingsComeBackAfterARestart) {
         window.findChild<QCheckBox*>("ShowWeight")->setChecked(true);
         window.findChild<QCheckBox*>("ShowVGTwo")->setChecked(false);
         window.findChild<QCheckBox*>("PreTiltedYesNo")->setChecked(true);
+        window.findChild<QCheckBox*>("AlignRows")->setChecked(true);
+        window.findChild<QAction*>("ColourRangeDataRange")->trigger();
         window.resultsPanel().setChartColumns({"Volume"});
         window.close();
     }
@@ -236,6 +238,10 @@ TEST(DailyWork, SettingsComeBackAfterARestart) {
     EXPECT_TRUE(window.findChild<QCheckBox*>("ShowWeight")->isChecked());
     EXPECT_FALSE(window.findChild<QCheckBox*>("ShowVGTwo")->isChecked());
     EXPECT_FALSE(window.findChild<QCheckBox*>("PreTiltedYesNo")->isChecked());
+    // A setting of the run starts unticked; how maps are coloured is remembered.
+    EXPECT_FALSE(window.findChild<QCheckBox*>("AlignRows")->isChecked());
+    EXPECT_TRUE(window.findChild<QAction*>("ColourRangeDataRange")->isChecked());
+    EXPECT_FALSE(window.findChild<QAction*>("ColourRangeAuto")->isChecked());
     EXPECT_EQ(window.resultsPanel().chartColumns(), QStringList({"Volume"}));
     // The dialogs open where the last files were chosen.
     window.findChild<QAction*>("LoadFileAction")->trigger();

@@ -308,6 +308,29 @@ TEST_F(ReplayTest, LayoutChangedDuringARunIsRecordedAndReplayed) {
     EXPECT_EQ(ReadFile(again), written);
 }
 
+// "Align scan lines" is a setting of the run: recorded as "AlignRows" only
+// when ticked, read back by the replay, and every number follows from it.
+TEST_F(ReplayTest, AlignedScanLinesAreRecordedAndReplayed) {
+    std::string rows[2];
+    for (const bool align : {false, true}) {
+        LiveRun live;
+        live.host.tick(Switch::AlignScanLines, align);
+        live.scriptImage(0);
+        ASSERT_EQ(live.run("000", "000").end, RunEnd::Completed);
+        rows[align] = ReadFile(live.state.ResultsFileName);
+        const std::string sessionText = ReadFile(live.sessionPath());
+        EXPECT_EQ(sessionText.find("\"AlignRows\": true") != std::string::npos, align);
+        EXPECT_EQ(sessionText.find("AlignRows") != std::string::npos, align);
+        const Session session = ReadSession(live.sessionPath());
+        EXPECT_EQ(session.runs.at(0).settings.alignRows, align);
+        const std::string again = (live.dir_ / "again.dat").string();
+        const ReplayResult result = ReplaySession(session, live.sessionPath(), again);
+        ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+        EXPECT_EQ(ReadFile(again), rows[align]);
+    }
+    EXPECT_NE(rows[0], rows[1]);
+}
+
 TEST(SessionPaths, BelowTheSessionsFolderRelativeElsewhereAbsolute) {
     struct Case {
         const char* path;
