@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -176,7 +177,15 @@ int AvailableProcessors() {
 
 bool ReplayAndCountRows(const Session& session, const std::string& sessionPath,
                         std::string& report) {
-    const ReplayResult result = ReplaySession(session, sessionPath, std::nullopt);
+    // A value that means nothing is told at once, one whole line per warning,
+    // so lines of workers side by side never mix.
+    ReplayDrawing telling;
+    telling.onWarning = [&sessionPath](const RowWarning& warning) {
+        const std::string line =
+            "tower-batch: warning: " + sessionPath + ": " + warning.text() + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    };
+    const ReplayResult result = ReplaySession(session, sessionPath, std::nullopt, telling);
     if (result.outcome.end != RunEnd::Completed) {
         report = result.outcome.message;
         return false;

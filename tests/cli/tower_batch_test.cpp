@@ -86,6 +86,14 @@ TEST_F(TowerBatch, AValueThatMeansNothingIsOneLineOnStandardErrorAndTheFileStand
               "the box's centre row found no edge on one side\n");
     const std::string results = ReadFile(work_ / "frame.dat");
     EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 2);  // header and the row
+
+    // Side by side, the line names its session.
+    const std::string session = (work_ / "frame.json").string();
+    EXPECT_EQ(run("-j 1 " + session), 0) << err();
+    EXPECT_EQ(err(), "tower-batch: warning: " + session +
+                         ": Image 0: Average_Width: empty: the half-height scan along the box's "
+                         "centre row found no edge on one side\n");
+    EXPECT_EQ(ReadFile(work_ / "frame.dat"), results);
 }
 
 TEST_F(TowerBatch, FailureIsOneLineNamingTheImageAndRowsStay) {

@@ -17,6 +17,7 @@
 #include "gui/qt_text.h"
 #include "gui/corner_window.h"
 #include "gui/main_window.h"
+#include "gui/results_panel.h"
 #include "gui_test_support.h"
 #include "io/results_file.h"
 #include "io/session_file.h"
@@ -85,7 +86,13 @@ void BoxStep(Script& script, MapWidget& map, std::string_view prompt, QPointF fr
 
 // The geometry of the sample series: reference lines in the flat bands, low
 // areas on the substrate, the tower boxed twice, a roughness area.
-void AnalyseSampleImage(Script& script, Bench& bench) {
+// The tower is boxed first over `tower`, then over `again`.
+struct TowerBoxes {
+    QPointF from{90, 90}, to{166, 166};
+    QPointF againFrom{114, 116}, againTo{142, 140};
+};
+
+void AnalyseSampleImage(Script& script, Bench& bench, TowerBoxes tower = {}) {
     MapWidget& map = bench.map();
     script.answer(QStringLiteral("Skip image?"), QMessageBox::No,
                   QStringLiteral("Select fourth area"));
@@ -116,12 +123,12 @@ void AnalyseSampleImage(Script& script, Bench& bench) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         box->button(QMessageBox::Ok)->click();
     });
-    script.act([&map] {
-              Drag(map, {90, 90}, {166, 166});
+    script.act([&map, tower] {
+              Drag(map, tower.from, tower.to);
           })
         .answer(Q(kConfirmPrompt), QMessageBox::Yes);
     script.act([&bench] { test::Screenshot(*bench.window, "stage-3-tower-map"); });
-    BoxStep(script, map, kTowerPrompt, {114, 116}, {142, 140});
+    BoxStep(script, map, kTowerPrompt, tower.againFrom, tower.againTo);
     BoxStep(script, map, kRoughnessPrompt, {30, 180}, {60, 200});
     script.onModal([](QWidget* modal) {
         auto* corner = dynamic_cast<RMSCornerReference*>(modal);
@@ -184,6 +191,26 @@ TEST(WindowRun, AnalysesAnImageAsTheReplayOfItsSessionDoes) {
     const std::vector<std::string> rows = bench.rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows, ReplayRows(sessionPath, bench.dir / "replayed.dat"));
+}
+
+// A tower box on bare substrate: the row is written as it stands, and what
+// means nothing is marked in the results panel and told in the status bar.
+TEST(WindowRun, ValuesThatMeanNothingAreMarkedAndTold) {
+    Bench bench("warned-row");
+    Script script(*bench.window);
+    AnalyseSampleImage(script, bench, {{20, 20}, {80, 70}, {30, 30}, {60, 60}});
+    bench.child<QPushButton>("StartFitting").click();
+    ASSERT_TRUE(script.done());
+    ASSERT_EQ(bench.window->lastOutcome()->end, RunEnd::Completed)
+        << bench.window->lastOutcome()->message;
+    const QString status = bench.window->statusBar()->currentMessage();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Done. ⚠ "))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("Image 0: "))) << status.toStdString();
+    int marked = 0;
+    const ResultsPanel& panel = bench.window->resultsPanel();
+    for (int column = 0; column < 14; ++column) marked += !panel.warningAt(0, column).isEmpty();
+    EXPECT_GE(marked, 1);
+    EXPECT_EQ(bench.rows().size(), 2u);
 }
 
 // Two Starts into one results file, as a person works: image 0 with the corner
