@@ -17,7 +17,8 @@ std::vector<RowWarning> CheckRow(const RawMeasurements& raw, const ResultsRow& r
         warnings.push_back({raw.index, column, std::move(reason)});
     };
     if (raw.thetaX) {
-        for (const auto& [column, angle] : {std::pair{"ThetaX", *raw.thetaX}, {"ThetaY", raw.thetaY}}) {
+        for (const auto& [column, angle] :
+             {std::pair{"ThetaX", *raw.thetaX}, {"ThetaY", raw.thetaY}}) {
             if (!(std::fabs(angle - 90) <= kTiltWarningDegrees))
                 warn(column, "the tilt plane stands " + NumberText(angle) +
                                  "° to the axis, more than 10° from level: the reference lines "
@@ -30,16 +31,19 @@ std::vector<RowWarning> CheckRow(const RawMeasurements& raw, const ResultsRow& r
     if (!(raw.averageHeight > 0))
         warn("Average_Height", "at or below the base plane: the box holds no raised tower");
     if (row.areaFromVolume && *row.areaFromVolume < 0)
-        warn("Area_From_Volume", "negative: volume and average height lie on opposite sides of "
-                                 "the base plane");
+        warn("Area_From_Volume",
+             "negative: volume and average height lie on opposite sides of "
+             "the base plane");
     if (!raw.width)
-        warn("Average_Width", "empty: the half-height scan along the box's centre row found no "
-                              "edge on one side");
+        warn("Average_Width",
+             "empty: the half-height scan along the box's centre row found no "
+             "edge on one side");
     else if (*raw.width > box.width)
         warn("Average_Width", "wider than the tower box (" + NumberText(box.width / 10000) + ")");
     if (!raw.length)
-        warn("Average_Length", "empty: the half-height scan along the box's centre column found "
-                               "no edge on one side");
+        warn("Average_Length",
+             "empty: the half-height scan along the box's centre column found "
+             "no edge on one side");
     else if (*raw.length > box.length)
         warn("Average_Length",
              "longer than the tower box (" + NumberText(box.length / 10000) + ")");

@@ -20,7 +20,8 @@ DrawnRange ChooseDrawnRange(ColourRange choice, const HeightMatrix& grid, double
                             std::vector<double>& scratch) {
     const auto heights = grid.values();
     if (choice == ColourRange::Auto) {
-        const auto above = std::count_if(heights.begin(), heights.end(), [](double h) { return h > 0; });
+        const auto above =
+            std::count_if(heights.begin(), heights.end(), [](double h) { return h > 0; });
         const bool mostlyAbove = 2 * static_cast<std::size_t>(above) >= heights.size();
         choice = mostlyAbove ? ColourRange::FromZero : ColourRange::DataRange;
     }

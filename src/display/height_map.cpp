@@ -52,7 +52,7 @@ void PlotThinnedByThree(const HeightMapView& view, const Grid<T>& m, int n,
             const double h = column[y];
             // From zero, at or below zero is black whatever the range (the
             // zeros of a mask).
-            const double c = !range.fromZero         ? ClampedScale(h, range, factor)
+            const double c = !range.fromZero        ? ClampedScale(h, range, factor)
                              : (h <= 0 || h == min) ? 0
                                                     : (h - min) * factor;
             DrawSample(view.map, x * sx, y * sy, HeightToColour(c));
@@ -66,9 +66,10 @@ void PlotThinnedByThree(const HeightMapView& view, const Grid<T>& m, int n,
 std::string ScaleLabelText(double value, double max, double min) {
     const double range = max - min;
     if (!std::isfinite(value) || !(std::fabs(value) < 1E15)) return NumberText(value);
-    const int decimals = std::isfinite(range) && range > 0
-                             ? static_cast<int>(std::clamp(3 - std::floor(std::log10(range)), 0.0, 12.0))
-                             : 6;
+    const int decimals =
+        std::isfinite(range) && range > 0
+            ? static_cast<int>(std::clamp(3 - std::floor(std::log10(range)), 0.0, 12.0))
+            : 6;
     char text[64];
     const auto written =
         std::to_chars(std::begin(text), std::end(text), value, std::chars_format::fixed, decimals);

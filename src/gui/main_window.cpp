@@ -175,7 +175,8 @@ public:
         w_.runWarnings_ << text;
         w_.results_->markWarning(warning.index, QString::fromStdString(warning.column),
                                  QString::fromStdString(warning.reason));
-        w_.statusBar()->showMessage(QStringLiteral("⚠ ") + w_.rowWarnings_.join(QStringLiteral("; ")));
+        w_.statusBar()->showMessage(QStringLiteral("⚠ ") +
+                                    w_.rowWarnings_.join(QStringLiteral("; ")));
     }
 
     // RunDisplay

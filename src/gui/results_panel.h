@@ -89,7 +89,9 @@ private:
     QMenu* columnsMenu_ = nullptr;
     QFileSystemWatcher watcher_;
     QTimer settle_;  // one read for a burst of change notices
-    std::map<std::pair<int, int>, QString> marks_;  // reasons by (row, column)
+
+    // The reasons of the marked cells, by (row, column).
+    std::map<std::pair<int, int>, QString> marks_;
 };
 
 }  // namespace tower

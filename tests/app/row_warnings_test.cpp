@@ -48,8 +48,7 @@ TEST(CheckRow, FlagsValuesThatMeanNothingAndOnlyThose) {
         {"at the base plane", [](RawMeasurements& r) { r.averageHeight = 0; }, {"Average_Height"}},
         {"round-off volume", [](RawMeasurements& r) { r.volume = 1E-9; }, {"Volume"}},
         {"left edge not found", [](RawMeasurements& r) { r.width.reset(); }, {"Average_Width"}},
-        {"length beyond the box", [](RawMeasurements& r) { r.length = 231; },
-         {"Average_Length"}},
+        {"length beyond the box", [](RawMeasurements& r) { r.length = 231; }, {"Average_Length"}},
         {"steep plane", [](RawMeasurements& r) { r.thetaY = 79.9; }, {"ThetaY"}},
         {"exactly 10 degrees off", [](RawMeasurements& r) { r.thetaX = 100; }, {}},
         // Before any tilt stage the angles are not measured at all.

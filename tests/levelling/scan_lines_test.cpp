@@ -26,7 +26,8 @@ TEST(MeasureScanLineSteps, TellsOffsetsBetweenLinesFromSlopesAlongThem) {
         {"offset per line", GridOf(4, [](int x, int y) { return x + 10.0 * y; }), {1, 10}},
         {"steep along the lines", GridOf(4, [](int x, int y) { return 10.0 * x + y; }), {10, 1}},
         // A spike moves few steps: the medians ignore it.
-        {"flat with a spike", GridOf(5, [](int x, int y) { return x == 2 && y == 2 ? 1E4 : 0; }),
+        {"flat with a spike",
+         GridOf(5, [](int x, int y) { return x == 2 && y == 2 ? 1E4 : 0; }),
          {0, 0}},
     };
     for (const Case& c : cases) {

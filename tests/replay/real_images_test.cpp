@@ -38,14 +38,19 @@ Session OneImageSession(const char* folder, int n, const char* layout, bool alig
                         const Selections& s) {
     const std::string side = std::to_string(n), canvas = std::to_string(n + 1);
     const std::string text = std::string(R"({"format": "tower-session", "version": 2, "runs": [{
-        "input": ")") + RealImage(folder) + R"(", "canvas": [)" + canvas + ", " + canvas + R"(],
-        "settings": {"ImageResolution": ")" + side + R"(", "IndexStart": "000",
-            "IndexEnd": "000", "IndexStep": "1", "PicoScanVersion": ")" + layout + R"(",
+        "input": ")") + RealImage(folder) +
+                             R"(", "canvas": [)" + canvas + ", " + canvas + R"(],
+        "settings": {"ImageResolution": ")" +
+                             side + R"(", "IndexStart": "000",
+            "IndexEnd": "000", "IndexStep": "1", "PicoScanVersion": ")" +
+                             layout + R"(",
             "PreTiltedYesNo": false, "PreFlattenYesNo": false, "SaveTiltedData": false,
-            "SaveFlattenData": false)" + (alignRows ? R"(, "AlignRows": true)" : "") + R"(},
+            "SaveFlattenData": false)" +
+                             (alignRows ? R"(, "AlignRows": true)" : "") + R"(},
         "end": "completed",
-        "images": [{"index": 0, "lines": )" + s.lines + R"(, "lowAreas": )" + s.lowAreas +
-                             R"(, "tower": )" + s.tower + R"(, "towerAgain": )" + s.towerAgain +
+        "images": [{"index": 0, "lines": )" +
+                             s.lines + R"(, "lowAreas": )" + s.lowAreas + R"(, "tower": )" +
+                             s.tower + R"(, "towerAgain": )" + s.towerAgain +
                              R"(, "roughness": [30, 20, 60, 40], "corner": "Top Left"}]}]})";
     return ParseSession(text, folder);
 }
@@ -116,14 +121,15 @@ TEST(RealImages, AlignedScanLinesMeasureTheDnaGlobuleAsItsSurroundingsDo) {
                        "[437, 293, 467, 323]", "[448, 304, 456, 312]"};
     ReaderCarry carry;
     HeightMatrix heights;
-    const ImageInfo info = ReadImage(RealImage("dna"), 512, HeaderLayout::PicoScan50, carry, heights);
+    const ImageInfo info =
+        ReadImage(RealImage("dna"), 512, HeaderLayout::PicoScan50, carry, heights);
     std::vector<double> scratch;
     AlignScanLines(heights, scratch);
-    const double local = VolumeAboveLocalPlane(heights, 437, 293, 467, 323, 4, info.pixelSize) / 1E12;
+    const double local =
+        VolumeAboveLocalPlane(heights, 437, 293, 467, 323, 4, info.pixelSize) / 1E12;
     ASSERT_GT(local, 0);
 
-    const Replayed aligned =
-        Replay(OneImageSession("dna", 512, "5.0", true, s));
+    const Replayed aligned = Replay(OneImageSession("dna", 512, "5.0", true, s));
     ASSERT_EQ(aligned.row.size(), 14u);
     EXPECT_NEAR(std::stod(aligned.row[3]), local, 0.1 * local) << "local " << local;
     EXPECT_GT(std::stod(aligned.row[5]), 0);  // Average_Height above the base plane
@@ -139,8 +145,7 @@ TEST(RealImages, AnUnfoundEdgeLeavesItsColumnsEmptyAndWarns) {
     // On this movie frame the centre row of the box finds no edge on one side.
     const Selections s{"[16, 54, 144, 184]", "[[16, 16, 60, 54], [140, 144, 184, 184]]",
                        "[66, 117, 112, 163]", "[79, 130, 99, 150]"};
-    const Replayed frame =
-        Replay(OneImageSession("hsafm", 200, "4.19", false, s));
+    const Replayed frame = Replay(OneImageSession("hsafm", 200, "4.19", false, s));
     ASSERT_EQ(frame.row.size(), 14u);
     EXPECT_EQ(frame.row[9], "");   // Area_Half_Max
     EXPECT_EQ(frame.row[10], "");  // Average_Width

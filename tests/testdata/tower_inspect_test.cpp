@@ -35,8 +35,8 @@ std::string RealImage(const char* name) {
 TEST(TowerInspect, FindsTheLayoutAndTellsNegativeSurfacesAndScanLineOffsets) {
     const Inspected dna = Inspect(RealImage("dna"));
     ASSERT_EQ(dna.status, 0) << dna.err;
-    for (const char* fact : {"N 512, layout 5.0 (from the header)", "100.0% below zero",
-                             "scan lines carry offsets"})
+    for (const char* fact :
+         {"N 512, layout 5.0 (from the header)", "100.0% below zero", "scan lines carry offsets"})
         EXPECT_NE(dna.out.find(fact), std::string::npos) << fact << " in " << dna.out;
     // The height range is the data's own, not one that starts from 0.
     EXPECT_EQ(dna.out.find(".. 0,"), std::string::npos) << dna.out;
