@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -156,19 +157,26 @@ TEST(RealImages, AnUnfoundEdgeLeavesItsColumnsEmptyAndWarns) {
     EXPECT_EQ(frame.warnings[0].column, "Average_Width");
 }
 
-TEST(RealImages, AutoDrawsAMovieFrameOverItsDataRange) {
+TEST(RealImages, AutoDrawsEveryMovieFrameOverItsDataRange) {
     ReaderCarry carry;
     HeightMatrix heights;
-    const ImageInfo info =
-        ReadImage(RealImage("hsafm"), 200, HeaderLayout::PicoScan419, carry, heights);
     std::vector<double> scratch;
-    const DrawnRange range =
-        ChooseDrawnRange(ColourRange::Auto, heights, info.inputMaximum, info.inputMinimum, scratch);
-    EXPECT_FALSE(range.fromZero);
-    // Inside the heights (about -2196 .. -2178), not from zero.
-    EXPECT_LT(range.max, -2178);
-    EXPECT_GT(range.min, -2196);
-    EXPECT_GT(range.max, range.min);
+    for (const char* frame : {"img000.dat", "img001.dat"}) {
+        SCOPED_TRACE(frame);
+        const std::string path =
+            (fs::path(TOWER_SOURCE_DIR) / "tests/realdata/hsafm" / frame).string();
+        const ImageInfo info = ReadImage(path, 200, HeaderLayout::PicoScan419, carry, heights);
+        const auto [low, high] =
+            std::minmax_element(heights.values().begin(), heights.values().end());
+        ASSERT_LT(*high, 0);  // every height below zero
+        const DrawnRange range = ChooseDrawnRange(ColourRange::Auto, heights, info.inputMaximum,
+                                                  info.inputMinimum, scratch);
+        EXPECT_FALSE(range.fromZero);
+        // Within the heights, not from zero, and not the spikes' extremes.
+        EXPECT_LT(range.max, *high);
+        EXPECT_GT(range.min, *low);
+        EXPECT_GT(range.max, range.min);
+    }
 }
 
 }  // namespace
