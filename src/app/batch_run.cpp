@@ -330,6 +330,7 @@ struct BatchRun::Pass {
             AlignScanLines(heights, scratch);
             SetInputRange(heights, info);
         }
+        tell([&](RunObserver& o) { o.imageRead(heights); });
         prompter.processEvents();
         if (draws(Switch::ShowInputGraph)) {
             display.setCaption("Plotting Input Data");

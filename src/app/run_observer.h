@@ -7,6 +7,7 @@
 #include "app/row_warnings.h"
 #include "app/run_settings.h"
 #include "app/settings_source.h"
+#include "core/grid.h"
 #include "display/selection_host.h"
 
 namespace tower {
@@ -44,6 +45,10 @@ public:
     virtual void runBegun(const RunStart&) {}
     // The run has reached this index; the image is read next.
     virtual void imageBegun(double /*index*/) {}
+    // The image just read (heights in the files' unit), before any stage
+    // changes it: the offers measure the sample's shift here. Valid only
+    // during the call.
+    virtual void imageRead(const HeightMatrix& /*heights*/) {}
     // The run read this switch or this header layout for the image under way.
     virtual void switchRead(Switch, bool /*ticked*/) {}
     virtual void layoutRead(HeaderLayout) {}

@@ -1,5 +1,7 @@
 #include "app/selection_offers.h"
 
+#include <algorithm>
+
 namespace tower {
 
 void SelectionOffers::startRun() {
@@ -14,6 +16,14 @@ void SelectionOffers::startImage() {
 
 void SelectionOffers::kept(const KeptSelection& selection) {
     current_[selection.step] = selection.gesture;
+}
+
+void SelectionOffers::moveBy(int dx, int dy, double limit) {
+    for (auto& entry : previous_) {
+        Gesture& g = entry.second;
+        for (int i = 0; i < 4; ++i)
+            g[i] = std::clamp(g[i] + (i % 2 == 0 ? dx : dy), 0.0, limit);
+    }
 }
 
 std::optional<Gesture> SelectionOffers::offerFor(const SelectionStep& step) const {

@@ -23,6 +23,11 @@ public:
     void kept(const KeptSelection& selection);
     // The latest selection of this step kept on the previous image.
     std::optional<Gesture> offerFor(const SelectionStep& step) const;
+    // The sample moved by (dx, dy) grid steps since the previous image: every
+    // offer moves with it, kept within 0 .. `limit` (the map's last pixel).
+    void moveBy(int dx, int dy, double limit);
+    // Offers `gesture` for `step` in place of the previous image's.
+    void replace(const SelectionStep& step, const Gesture& gesture) { previous_[step] = gesture; }
 
 private:
     struct Less {

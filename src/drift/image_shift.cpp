@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct ShiftMeter::Transforms {
     fftw_complex* second = nullptr;
     fftw_plan forward1 = nullptr, forward2 = nullptr, backward = nullptr;
     std::vector<double> window;
+    std::vector<double> levelled1, levelled2;  // the images without their planes
     std::vector<double> weight;  // W of each stored frequency
     double weightSum = 0;        // over the whole spectrum, both halves
 
@@ -64,7 +66,8 @@ struct ShiftMeter::Transforms {
     // The image without its least-squares plane, windowed, into `real`. On a
     // whole grid x and y are uncorrelated, so each slope is its own
     // regression.
-    void prepare(const HeightMatrix& image) {
+    void prepare(const HeightMatrix& image, std::vector<double>& levelled) {
+        levelled.resize(static_cast<std::size_t>(n) * n);
         const double centre = (n - 1) / 2.0;
         double sum = 0, sumX = 0, sumY = 0, spread = 0;
         for (int x = 0; x < n; ++x) {
@@ -82,6 +85,7 @@ struct ShiftMeter::Transforms {
         for (int x = 0; x < n; ++x) {
             for (int y = 0; y < n; ++y) {
                 const double z = image(x, y) - mean - slopeX * (x - centre) - slopeY * (y - centre);
+                levelled[static_cast<std::size_t>(x) * n + y] = z;
                 real[static_cast<std::size_t>(x) * n + y] = z * window[x] * window[y];
             }
         }
@@ -99,9 +103,9 @@ ImageShift ShiftMeter::measure(const HeightMatrix& firstImage, const HeightMatri
     }
     if (!t_ || t_->n != n) t_ = std::make_unique<Transforms>(n);
     Transforms& t = *t_;
-    t.prepare(firstImage);
+    t.prepare(firstImage, t.levelled1);
     fftw_execute(t.forward1);
-    t.prepare(secondImage);
+    t.prepare(secondImage, t.levelled2);
     fftw_execute(t.forward2);
 
     // The cross-power spectrum, in place of the second spectrum. A magnitude
@@ -135,7 +139,34 @@ ImageShift ShiftMeter::measure(const HeightMatrix& firstImage, const HeightMatri
     shift.dx = px > n / 2 ? px - n : px;
     shift.dy = py > n / 2 ? py - n : py;
     shift.confidence = std::clamp(t.real[peak] / t.weightSum, 0.0, 1.0);
+    if (shift.confidence > 0) refine(t, shift);
     return shift;
+}
+
+void ShiftMeter::refine(const Transforms& t, ImageShift& shift) {
+    constexpr int reach = 3;
+    const int n = t.n;
+    const int edge = std::max(n / 8, std::max(std::abs(shift.dx), std::abs(shift.dy)) + reach);
+    if (2 * edge >= n) return;
+    double best = std::numeric_limits<double>::infinity();
+    ImageShift found = shift;
+    for (int dx = shift.dx - reach; dx <= shift.dx + reach; ++dx) {
+        for (int dy = shift.dy - reach; dy <= shift.dy + reach; ++dy) {
+            double sum = 0;
+            for (int x = edge; x < n - edge; ++x) {
+                const double* a = &t.levelled1[static_cast<std::size_t>(x) * n];
+                const double* b = &t.levelled2[static_cast<std::size_t>(x + dx) * n + dy];
+                for (int y = edge; y < n - edge; ++y) sum += (b[y] - a[y]) * (b[y] - a[y]);
+            }
+            if (sum < best) {
+                best = sum;
+                found.dx = dx;
+                found.dy = dy;
+            }
+        }
+    }
+    shift.dx = found.dx;
+    shift.dy = found.dy;
 }
 
 std::string ShiftText(const ImageShift& shift, std::string_view minus) {

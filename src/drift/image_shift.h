@@ -41,7 +41,11 @@ inline constexpr double kLowShiftConfidence = 0.12;
 //      frequencies; a pure shift (dx, dy) makes r peak with height 1 at
 //      (dx mod N, dy mod N).
 // The highest value of r gives the shift (indices above N/2 are negative
-// shifts) and is the confidence. Buffers and transform plans are kept for the
+// shifts) and is the confidence. The peak of a sample that also grows, under
+// a waviness, can lie a step or two off, so the shift is then refined: of the
+// shifts within 3 steps of the peak, the one whose mean squared difference
+// between the two plane-free images (over the points both hold, at least
+// N/8 from the edges) is least. Buffers and transform plans are kept for the
 // next pair of the same size.
 class ShiftMeter {
 public:
@@ -55,6 +59,7 @@ public:
 
 private:
     struct Transforms;
+    static void refine(const Transforms& t, ImageShift& shift);
     std::unique_ptr<Transforms> t_;
 };
 

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -78,6 +79,23 @@ QLabel* BoldIndicator(const char* name) {
     font.setBold(true);
     label->setFont(font);
     return label;
+}
+
+// "; offers moved by (+3, −1) px" when the offers follow the sample, or why
+// they stay where they were.
+std::string FollowingText(const OfferingHost& offering) {
+    const auto& shift = offering.shift();
+    if (!shift) return {};
+    if (shift->confidence < kLowShiftConfidence) {
+        char confidence[32];
+        std::snprintf(confidence, sizeof confidence, "%.2f", shift->confidence);
+        return std::string("; the sample's shift is unsure (confidence ") + confidence +
+               "), offers not moved: look before taking them";
+    }
+    std::string text;
+    if (offering.offersMoved()) text = "; offers moved by " + ShiftText(*shift, "\u2212") + " px";
+    if (offering.towerGrew()) text += "; the tower box grew to hold the tower";
+    return text;
 }
 
 }  // namespace
@@ -149,7 +167,9 @@ public:
     void prompt(const Prompt& p) override {
         index_ = p.image.index;  // the skip question that follows asks about it
         const bool offered = w_.offering_ && w_.offering_->offers(p.step);
-        QString message = QString::fromStdString(StatusLine(p, offered));
+        std::string line = StatusLine(p, offered);
+        if (w_.offering_) line += FollowingText(*w_.offering_);
+        QString message = QString::fromStdString(line);
         // The warnings about the last row stay in sight with the prompts after it.
         if (!w_.rowWarnings_.isEmpty())
             message += QStringLiteral("   ⚠ ") + w_.rowWarnings_.join(QStringLiteral("; "));
@@ -159,6 +179,7 @@ public:
     // RunDisplay
     bool showsDrawings() const override { return true; }
     void mapShows(const HeightMatrix* values, double pixelSize) override {
+        if (w_.offering_) w_.offering_->mapShows(values);
         if (values) {
             w_.readout_->setGrid(*values, pixelSize);
         } else {
@@ -480,6 +501,16 @@ void ImageFlattening::buildMenu() {
     offerPrevious_->setObjectName(QStringLiteral("OfferPreviousSelections"));
     offerPrevious_->setCheckable(true);
     offerPrevious_->setChecked(true);
+    QAction* accept = view->addAction(QStringLiteral("Accept Offered Image"));
+    accept->setObjectName(QStringLiteral("AcceptOfferedImage"));
+    accept->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
+                          QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    accept->setToolTip(QStringLiteral(
+        "Take every remaining offered selection of this image (Ctrl+Enter, also in the "
+        "run's questions); stops where there is no offer or the sample moved."));
+    connect(accept, &QAction::triggered, this, [this] {
+        if (run_->running()) offering_->acceptImage();
+    });
     offerPrevious_->setToolTip(
         QStringLiteral("Draw the previous image's line or box in place after each prompt: "
                        "Enter takes it, a drag draws a new one."));

@@ -1,8 +1,14 @@
 #include "gui/offering_host.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <algorithm>
+#include <cmath>
 
 #include "display/selection.h"
+#include "measure/tower_extent.h"
 
 namespace tower {
 
@@ -11,10 +17,39 @@ namespace {
 // Offered selections stand apart from the yellow and black of drawn ones.
 constexpr Rgb kOfferColour{0, 190, 255};
 
+// The grid points a box gesture covers.
+GridBox BoxOf(const Gesture& g) {
+    const int ax = static_cast<int>(std::lround(g[0])), ay = static_cast<int>(std::lround(g[1]));
+    const int bx = static_cast<int>(std::lround(g[2])), by = static_cast<int>(std::lround(g[3]));
+    return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+}
+
 }  // namespace
 
+// Ctrl+Enter in one of the run's message boxes: a box is modal, so the
+// window's own keys do not reach it.
+class OfferingHost::AcceptKey final : public QObject {
+public:
+    explicit AcceptKey(OfferingHost& host) : host_(host) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || !(key->modifiers() & Qt::ControlModifier) || !host_.boxUp_)
+            return QObject::eventFilter(watched, event);
+        const Ask kind = *host_.boxUp_;
+        if (host_.acceptImage()) host_.goOnInBox(kind);
+        return true;
+    }
+
+private:
+    OfferingHost& host_;
+};
+
 OfferingHost::OfferingHost(SelectionHost& inner, Window window)
-    : ForwardingPrompter(inner), w_(std::move(window)) {
+    : ForwardingPrompter(inner), w_(std::move(window)), acceptKey_(std::make_unique<AcceptKey>(*this)) {
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), &w_.keys);
         QObject::connect(shortcut, &QShortcut::activated, [this] { acceptOffer(); });
@@ -32,11 +67,102 @@ OfferingHost::~OfferingHost() {
 
 void OfferingHost::runBegun(const RunStart&) {
     offers_.startRun();
+    previousRead_ = keptOnImage_ = accepting_ = false;
+    towerMargin_.reset();
 }
 
 void OfferingHost::imageBegun(double) {
+    // The offers come from the last image that kept selections; so does the
+    // image the shift is measured against.
+    if (keptOnImage_) {
+        std::swap(previous_, current_);
+        previousRead_ = true;
+    }
+    keptOnImage_ = false;
+    accepting_ = false;
+    shift_.reset();
+    showsGrid_ = false;
+    towerGrew_ = false;
+    towerOffer_.reset();
     offers_.startImage();
     before_.clear();
+}
+
+void OfferingHost::imageRead(const HeightMatrix& heights) {
+    current_ = heights;  // keeps its allocation from image to image
+    if (!w_.offering() || !previousRead_ || previous_.size() != heights.size()) return;
+    shift_ = meter_.measure(previous_, current_);
+    if (offersMoved()) offers_.moveBy(shift_->dx, shift_->dy, w_.map.raster().width() - 1);
+}
+
+void OfferingHost::mapShows(const HeightMatrix* values) {
+    showsGrid_ = values && w_.offering();
+    if (showsGrid_) shown_ = *values;
+}
+
+void OfferingHost::prompt(const Prompt& p) {
+    // Grown before the status line tells of it.
+    if (p.step.kind == Ask::TowerBox) growTowerOffer(p.step);
+    ForwardingPrompter::prompt(p);
+}
+
+void OfferingHost::growTowerOffer(const SelectionStep& step) {
+    towerGrew_ = false;
+    const auto g = offers_.offerFor(step);
+    towerOffer_ = g;
+    if (!w_.offering() || !g || !towerMargin_ || !showsGrid_) return;
+    const GridBox box = BoxOf(*g);
+    // The tower is looked for a half box's size around the offer.
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const auto extent =
+        HalfHeightExtent(shown_, {box.x0 - w / 2, box.y0 - h / 2, box.x1 + w / 2, box.y1 + h / 2});
+    if (!extent) return;
+    // A tower that keeps half the margin inside the box keeps the box, so a
+    // slowly growing tower moves it now and then, not on every image.
+    const auto& m = *towerMargin_;
+    if (extent->x0 - m[0] / 2 >= box.x0 && extent->y0 - m[1] / 2 >= box.y0 &&
+        extent->x1 + m[2] / 2 <= box.x1 && extent->y1 + m[3] / 2 <= box.y1)
+        return;
+    const int last = w_.map.raster().width() - 1;
+    auto within = [last](int v) { return std::clamp(v, 0, last); };
+    const GridBox grown{std::min(box.x0, within(extent->x0 - m[0])),
+                        std::min(box.y0, within(extent->y0 - m[1])),
+                        std::max(box.x1, within(extent->x1 + m[2])),
+                        std::max(box.y1, within(extent->y1 + m[3]))};
+    if (grown == box) return;
+    // The same drag direction as the previous image's.
+    const Gesture& d = *g;
+    offers_.replace(step, {static_cast<double>(d[0] <= d[2] ? grown.x0 : grown.x1),
+                           static_cast<double>(d[1] <= d[3] ? grown.y0 : grown.y1),
+                           static_cast<double>(d[0] <= d[2] ? grown.x1 : grown.x0),
+                           static_cast<double>(d[1] <= d[3] ? grown.y1 : grown.y0)});
+    towerGrew_ = true;
+}
+
+bool OfferingHost::offersMoved() const {
+    return shift_ && shift_->confidence >= kLowShiftConfidence && (shift_->dx || shift_->dy);
+}
+
+bool OfferingHost::mustLook(const SelectionStep& step) const {
+    if (!shift_) return false;
+    if (shift_->confidence < kLowShiftConfidence) return true;  // the offers may lie anywhere
+    return step.kind == Ask::TowerBox && (offersMoved() || towerGrew_);
+}
+
+bool OfferingHost::acceptImage() {
+    if (!w_.offering()) return false;
+    accepting_ = true;
+    acceptOffer();  // when an offer waits for Enter
+    return true;
+}
+
+void OfferingHost::goOnInBox(Ask kind) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    const QMessageBox::StandardButton on = kind == Ask::SkipImage          ? QMessageBox::No
+                                           : kind == Ask::ConfirmSelection ? QMessageBox::Yes
+                                                                           : QMessageBox::Ok;
+    if (QAbstractButton* button = box->button(on)) button->click();
 }
 
 bool OfferingHost::offers(const SelectionStep& step) const {
@@ -44,10 +170,30 @@ bool OfferingHost::offers(const SelectionStep& step) const {
 }
 
 Answer OfferingHost::ask(const Question& question) {
-    if (FindSelectionKind(question.kind)) {
+    const bool selection = FindSelectionKind(question.kind) != nullptr;
+    if (selection) {
         asked_ = question.step;
         remember(question.step);
     }
+    // Accepting answers as the user would when taking every offer, and stops
+    // at a selection without an offer or one to look at.
+    if (accepting_ && selection && (!offers(question.step) || mustLook(question.step)))
+        accepting_ = false;
+    if (accepting_) {
+        ForwardingPrompter::processEvents();  // each step is drawn as it is played
+        return question.kind == Ask::SkipImage          ? Answer::No
+               : question.kind == Ask::ConfirmSelection ? Answer::Yes
+                                                        : Answer::Ok;
+    }
+    boxUp_ = question.kind;
+    qApp->installEventFilter(acceptKey_.get());
+    struct Down {
+        OfferingHost& h;
+        ~Down() {
+            qApp->removeEventFilter(h.acceptKey_.get());
+            h.boxUp_.reset();
+        }
+    } down{*this};
     return ForwardingPrompter::ask(question);
 }
 
@@ -64,6 +210,9 @@ void OfferingHost::waitForMouseRelease() {
     waiting_ = true;
     takenBack_ = false;
     for (QShortcut* shortcut : keys_) shortcut->setEnabled(true);
+    // Accepting plays the offer; without one (a selection refused and asked
+    // again) the user draws, and confirms, by hand.
+    if (accepting_ && !acceptOffer()) accepting_ = false;
     struct Leave {
         OfferingHost& h;
         ~Leave() {
@@ -82,6 +231,16 @@ void OfferingHost::waitForMouseRelease() {
 
 void OfferingHost::selectionKept(const KeptSelection& kept) {
     offers_.kept(kept);
+    keptOnImage_ = true;
+    // The margin the user left around the tower, for the next image's offer:
+    // measured on a box drawn or grown, kept while the same box is taken.
+    if (kept.step.kind == Ask::TowerBox && showsGrid_ && kept.gesture != towerOffer_) {
+        const GridBox box = BoxOf(kept.gesture);
+        if (const auto extent = HalfHeightExtent(shown_, box)) {
+            towerMargin_ = {extent->x0 - box.x0, extent->y0 - box.y0, box.x1 - extent->x1,
+                            box.y1 - extent->y1};
+        }
+    }
 }
 
 void OfferingHost::mousePressed() {

@@ -5,6 +5,7 @@
 #include <QShortcut>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/forwarding_prompter.h"
 #include "app/run_observer.h"
 #include "app/selection_offers.h"
+#include "drift/image_shift.h"
 #include "gui/map_widget.h"
 
 namespace tower {
@@ -25,6 +27,15 @@ namespace tower {
 //   (the line before a reference line, the first low area, the tower box
 //   before its second drawing), restores the map as it was before it and
 //   asks for it again.
+// - the offers follow the sample: the shift between the previous image and
+//   this one is measured as soon as it is read, and every offer moves by it
+//   (not when the measurement is unsure);
+// - "Accept the image" (Ctrl+Enter, also in the run's message boxes) plays
+//   every remaining offered selection of the image, answering its prompts,
+//   its "Continue?" and the skip question as a person taking the offers
+//   would, and stops where there is no offer or the user should look: at the
+//   first selection when the shift is unsure, at the tower box when the
+//   sample moved.
 // With offering switched off it only takes back.
 class OfferingHost final : public ForwardingPrompter, public RunObserver {
 public:
@@ -50,17 +61,34 @@ public:
     // there is none to take back.
     bool takeBack();
     bool offerShown() const { return offer_.has_value(); }
+    // Ctrl+Enter: accepts the rest of the image; false when offers are off.
+    bool acceptImage();
+    bool accepting() const { return accepting_; }
+    // The sample's shift from the previous image, once this image is read;
+    // nothing on a run's first image or with offers off.
+    const std::optional<ImageShift>& shift() const { return shift_; }
+    // True when the offers of this image were moved by shift().
+    bool offersMoved() const;
+    // True when the offered tower box grew to hold the tower as it stands on
+    // this image.
+    bool towerGrew() const { return towerGrew_; }
     // True when the previous image's selection of `step` is offered once it
     // is awaited.
     bool offers(const SelectionStep& step) const;
 
+    // The map now shows `values` (the window's display passes it on): the
+    // tower box grows on what it shows.
+    void mapShows(const HeightMatrix* values);
+
     // SelectionHost
+    void prompt(const Prompt& p) override;
     Answer ask(const Question& question) override;
     void waitForMouseRelease() override;
 
     // RunObserver
     void runBegun(const RunStart& start) override;
     void imageBegun(double index) override;
+    void imageRead(const HeightMatrix& heights) override;
     void selectionKept(const KeptSelection& kept) override;
 
 private:
@@ -74,6 +102,16 @@ private:
     };
     void remember(SelectionStep step);
 
+    // Grows the offered tower box to hold the tower's half-height extent on
+    // the map as shown plus the margin the previous image's box left, once
+    // the tower has eaten into half of that margin.
+    void growTowerOffer(const SelectionStep& step);
+    // Where Accept stops: a selection the user should look at.
+    bool mustLook(const SelectionStep& step) const;
+    // The button of the run's message box that goes on as Accept does.
+    void goOnInBox(Ask kind);
+    class AcceptKey;
+
     Window w_;
     SelectionOffers offers_;
     std::optional<SelectionStep> asked_;  // the selection prompted for, until its first wait
@@ -85,6 +123,22 @@ private:
     // The map as each selection of this image was prompted for, to go back to.
     std::vector<MapBefore> before_;
     std::vector<QShortcut*> keys_;
+    std::unique_ptr<AcceptKey> acceptKey_;  // Ctrl+Enter while a run's box is up
+    // The image read last and the one the offers were kept on, for the shift.
+    HeightMatrix current_, previous_;
+    bool previousRead_ = false;  // previous_ holds the offers' image
+    bool keptOnImage_ = false;   // this image kept a selection
+    ShiftMeter meter_;
+    std::optional<ImageShift> shift_;
+    bool accepting_ = false;
+    // The grid the map shows (copied while offering), and the margin the last
+    // kept tower box left around the tower: left, top, right, bottom.
+    HeightMatrix shown_;
+    bool showsGrid_ = false;
+    std::optional<std::array<int, 4>> towerMargin_;
+    bool towerGrew_ = false;
+    std::optional<Gesture> towerOffer_;  // the tower box offered before it grew
+    std::optional<Ask> boxUp_;  // the kind of the run's message box on screen
 };
 
 }  // namespace tower

@@ -327,5 +327,149 @@ TEST(OfferedSelections, BackspaceTakesBackTheSelectionBefore) {
     EXPECT_EQ(m.rows(), Replayed(sessionPath, m.dir / "replayed.dat"));
 }
 
+// Rewrites image `index` of the series in `dir` with its content moved by
+// (dx, dy) pixels, the edge rows and columns repeated: the sample drifted.
+void Drift(const std::filesystem::path& dir, int index, int dx, int dy) {
+    SampleSeriesOptions options;
+    options.profile = SampleProfile::Showcase;
+    options.count = 6;
+    const std::string text = SampleImageText(options, index);
+    const std::vector<uint16_t> raw = SampleRawValues(options, index);
+    const int n = options.n;
+    // The header is everything before the N x N value lines.
+    std::size_t end = text.size();
+    for (int lines = 0; lines <= n * n; --end)
+        if (text[end - 1] == '\n') ++lines;
+    std::string out = text.substr(0, end + 1);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const int sx = std::clamp(x - dx, 0, n - 1), sy = std::clamp(y - dy, 0, n - 1);
+            out += std::to_string(raw[static_cast<std::size_t>(sy) * n + sx]) + "\r\n";
+        }
+    }
+    testing::WriteFile(dir / (std::string("img00") + std::to_string(index) + ".dat"), out);
+}
+
+// A 6-image series whose tower grows and whose sample drifts by (+3, -2)
+// after image 3: image 0 by hand, images 1 to 5 with "Accept the image"
+// (Ctrl+Enter at the skip question). Accept stops where the user must look:
+// the roughness click not yet offered on image 1, the tower box that had to
+// grow on one image, the tower box moved with the sample on image 4. The
+// gestures are counted, and the rows equal the replay of the record.
+TEST(OfferedSelections, AcceptTheImageFollowsADriftingGrowingSeries) {
+    Marking m("accept-image", 6);
+    for (int i = 4; i < 6; ++i) Drift(m.dir, i, 3, -2);
+    MapWidget& map = m.map();
+    Script script(*m.window);
+    // Image 0 by hand; the tower box leaves 10 pixels above and below the
+    // tower's half-height edge.
+    script.answer("Skip image?", QMessageBox::No);
+    const double lines[4] = {20, 70, 186, 236};
+    for (int k = 0; k < 4; ++k) {
+        script.answer(Q(kLinePrompts[k]), QMessageBox::Ok).act([&map, y = lines[k]] {
+            test::Click(map, {100, y});
+        });
+    }
+    Box(script, map, kLowAreaPrompt, {20, 20}, {80, 70});
+    Box(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
+    Box(script, map, kTowerPrompt, {30, 92}, {226, 164});
+    Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
+    Roughness(script, map);
+
+    int gestures = 0;
+    std::vector<int> perImage;
+    std::vector<std::pair<int, QString>> stops;  // image, the prompt Accept stopped at
+    auto ctrlEnter = [&gestures](QWidget* modal) {
+        ++gestures;
+        QTest::keyClick(modal, Qt::Key_Return, Qt::ControlModifier);
+    };
+    for (int image = 1; image < 6; ++image) {
+        script.onModal([&, image](QWidget* modal) {
+            perImage.push_back(gestures);
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box || box->text() != "Skip image?") return;  // the test fails
+            ctrlEnter(modal);
+        });
+        if (image == 1) {
+            // The first click of the roughness corner: no offer yet.
+            script.onModal([&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                stops.emplace_back(1, box ? box->text() : QString());
+                ++gestures;
+                if (box && box->button(QMessageBox::Ok)) box->button(QMessageBox::Ok)->click();
+            });
+            script.act([&] {
+                ++gestures;
+                test::Click(map, {30, 180});
+            });
+            script.onModal([&](QWidget* modal) {
+                ++gestures;
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box && box->button(QMessageBox::Yes)) box->button(QMessageBox::Yes)->click();
+            });
+        }
+        if (image == 3 || image == 4) {
+            // Stopped at the tower box: OK, look at the offer, take it with
+            // Enter, Yes, and accept the rest at the next prompt.
+            script.onModal([&, image](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                stops.emplace_back(image, box ? box->text() : QString());
+                ++gestures;
+                if (box && box->button(QMessageBox::Ok)) box->button(QMessageBox::Ok)->click();
+            });
+            script.act([&, image] {
+                m.statuses.push_back(m.status());
+                EXPECT_TRUE(m.window->offering().offerShown()) << image;
+                if (image == 4) m.picture("accepted-image");
+                ++gestures;
+                m.enter();
+            });
+            script.onModal([&](QWidget* modal) {
+                ++gestures;
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                if (box && box->button(QMessageBox::Yes)) box->button(QMessageBox::Yes)->click();
+            });
+            script.onModal(ctrlEnter);
+        }
+    }
+    m.window->findChild<QPushButton*>("StartFitting")->click();
+    perImage.push_back(gestures);
+    ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
+
+    // Where Accept stopped, and the gestures each later image cost.
+    ASSERT_EQ(stops.size(), 3u);
+    EXPECT_EQ(stops[0].second, "Click the Top Left corner for RMS analysis");
+    EXPECT_EQ(stops[1], std::make_pair(3, Q(kTowerPrompt)));
+    EXPECT_EQ(stops[2], std::make_pair(4, Q(kTowerPrompt)));
+    ASSERT_EQ(m.statuses.size(), 2u);
+    EXPECT_TRUE(m.statuses[0].contains("the tower box grew")) << m.statuses[0].toStdString();
+    EXPECT_TRUE(m.statuses[1].contains("offers moved by (+3, \u22122) px"))
+        << m.statuses[1].toStdString();
+    ASSERT_EQ(perImage.size(), 6u);
+    const std::vector<int> cost = {perImage[1] - perImage[0], perImage[2] - perImage[1],
+                                   perImage[3] - perImage[2], perImage[4] - perImage[3],
+                                   perImage[5] - perImage[4]};
+    EXPECT_EQ(cost, (std::vector<int>{4, 1, 5, 5, 1}));
+
+    // The grown and the moved boxes are what the record holds, and the replay
+    // of the record gives the same rows.
+    const std::string sessionPath = SessionFileNameFor(m.results.string());
+    const Session session = ReadSession(sessionPath);
+    const auto& images = session.runs.at(0).images;
+    ASSERT_EQ(images.size(), 6u);
+    auto linesOf = [&](int i) { return images[i].selections.at(Ask::ReferenceLine); };
+    auto tower = [&](int i) { return images[i].selections.at(Ask::TowerBox); };
+    EXPECT_EQ(linesOf(3), linesOf(0));  // no drift yet
+    EXPECT_EQ(tower(4)[0], tower(3)[0] + 3);
+    EXPECT_EQ(tower(4)[1], tower(3)[1] - 2);
+    EXPECT_EQ(linesOf(4)[0], linesOf(0)[0] - 2);
+    EXPECT_EQ(linesOf(5), linesOf(4));
+    const std::vector<std::string> rows = m.rows();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows, Replayed(sessionPath, m.dir / "replayed.dat"));
+}
+
 }  // namespace
 }  // namespace tower
