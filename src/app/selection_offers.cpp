@@ -21,8 +21,7 @@ void SelectionOffers::kept(const KeptSelection& selection) {
 void SelectionOffers::moveBy(int dx, int dy, double limit) {
     for (auto& entry : previous_) {
         Gesture& g = entry.second;
-        for (int i = 0; i < 4; ++i)
-            g[i] = std::clamp(g[i] + (i % 2 == 0 ? dx : dy), 0.0, limit);
+        for (int i = 0; i < 4; ++i) g[i] = std::clamp(g[i] + (i % 2 == 0 ? dx : dy), 0.0, limit);
     }
 }
 

@@ -24,8 +24,8 @@ struct ShiftMeter::Transforms {
     fftw_plan forward1 = nullptr, forward2 = nullptr, backward = nullptr;
     std::vector<double> window;
     std::vector<double> levelled1, levelled2;  // the images without their planes
-    std::vector<double> weight;  // W of each stored frequency
-    double weightSum = 0;        // over the whole spectrum, both halves
+    std::vector<double> weight;                // W of each stored frequency
+    double weightSum = 0;                      // over the whole spectrum, both halves
 
     explicit Transforms(int side) : n(side), half(side / 2 + 1) {
         const std::size_t cells = static_cast<std::size_t>(n) * n;
@@ -38,8 +38,7 @@ struct ShiftMeter::Transforms {
         forward2 = fftw_plan_dft_r2c_2d(n, n, real, second, FFTW_ESTIMATE);
         backward = fftw_plan_dft_c2r_2d(n, n, second, real, FFTW_ESTIMATE);
         window.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i)
-            window[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+        for (int i = 0; i < n; ++i) window[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
         // The real transform stores frequencies j = 0 .. N/2 of the second
         // index; the others are their mirror images and count twice.
         constexpr double f0 = 0.1;

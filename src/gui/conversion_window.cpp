@@ -16,12 +16,12 @@
 #include "convert/conversion_run.h"
 #include "core/error.h"
 #include "core/number_text.h"
-#include "io/series_detection.h"
 #include "gui/file_dialogs.h"
 #include "gui/index_range_row.h"
 #include "gui/message_box.h"
 #include "gui/qt_text.h"
 #include "gui/vector_state.h"
+#include "io/series_detection.h"
 
 namespace tower {
 
@@ -147,8 +147,8 @@ void GetFiles::start() {
     } else if (finished) {
         // Says where the exports went before the window goes.
         if (!written.empty()) {
-            const QString folder =
-                QString::fromStdString(std::filesystem::path(written.front()).parent_path().string());
+            const QString folder = QString::fromStdString(
+                std::filesystem::path(written.front()).parent_path().string());
             QMessageBox::information(
                 this, kCaption,
                 QStringLiteral("Wrote %1 in %2.")

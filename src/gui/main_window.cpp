@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -19,7 +20,6 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QShortcut>
-#include <QKeyEvent>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -503,8 +503,8 @@ void ImageFlattening::buildMenu() {
     offerPrevious_->setChecked(true);
     QAction* accept = view->addAction(QStringLiteral("Accept Offered Image"));
     accept->setObjectName(QStringLiteral("AcceptOfferedImage"));
-    accept->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
-                          QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    accept->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     accept->setToolTip(QStringLiteral(
         "Take every remaining offered selection of this image (Ctrl+Enter, also in the "
         "run's questions); stops where there is no offer or the sample moved."));
@@ -558,9 +558,8 @@ void ImageFlattening::buildMenu() {
 
     // F10 opens the menu bar at its first menu, as on most desktops.
     auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(menuKey, &QShortcut::activated, this, [this] {
-        menuBar()->setActiveAction(menuBar()->actions().first());
-    });
+    connect(menuKey, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(menuBar()->actions().first()); });
 }
 
 void ImageFlattening::showRecentSeries() {
@@ -688,8 +687,9 @@ void ImageFlattening::fillSettingsFrom(const QString& path) {
                      .arg(count == 1 ? "" : "s")
                      .arg(indexStart_->text(), indexEnd_->text());
     }
-    showNextStep(found.isEmpty() ? QString()
-                                 : QStringLiteral("Found ") + found.join(", ") + QStringLiteral(". "));
+    showNextStep(found.isEmpty()
+                     ? QString()
+                     : QStringLiteral("Found ") + found.join(", ") + QStringLiteral(". "));
 }
 
 void ImageFlattening::showNextStep(const QString& before) {
@@ -723,8 +723,7 @@ bool ImageFlattening::confirmMissingFiles() {
         state_.input.InputBaseName, state_.input.InputExtension, p.first, p.last, p.step);
     if (missing.empty()) return true;
     QMessageBox box(QMessageBox::Question, kWindowCaption,
-                    QString::fromStdString(MissingFilesText(missing)), QMessageBox::NoButton,
-                    this);
+                    QString::fromStdString(MissingFilesText(missing)), QMessageBox::NoButton, this);
     QPushButton* skip = box.addButton(QStringLiteral("Skip missing"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Stop"), QMessageBox::RejectRole);
     box.setDefaultButton(skip);

@@ -49,7 +49,9 @@ private:
 };
 
 OfferingHost::OfferingHost(SelectionHost& inner, Window window)
-    : ForwardingPrompter(inner), w_(std::move(window)), acceptKey_(std::make_unique<AcceptKey>(*this)) {
+    : ForwardingPrompter(inner),
+      w_(std::move(window)),
+      acceptKey_(std::make_unique<AcceptKey>(*this)) {
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), &w_.keys);
         QObject::connect(shortcut, &QShortcut::activated, [this] { acceptOffer(); });
@@ -125,10 +127,9 @@ void OfferingHost::growTowerOffer(const SelectionStep& step) {
         return;
     const int last = w_.map.raster().width() - 1;
     auto within = [last](int v) { return std::clamp(v, 0, last); };
-    const GridBox grown{std::min(box.x0, within(extent->x0 - m[0])),
-                        std::min(box.y0, within(extent->y0 - m[1])),
-                        std::max(box.x1, within(extent->x1 + m[2])),
-                        std::max(box.y1, within(extent->y1 + m[3]))};
+    const GridBox grown{
+        std::min(box.x0, within(extent->x0 - m[0])), std::min(box.y0, within(extent->y0 - m[1])),
+        std::max(box.x1, within(extent->x1 + m[2])), std::max(box.y1, within(extent->y1 + m[3]))};
     if (grown == box) return;
     // The same drag direction as the previous image's.
     const Gesture& d = *g;

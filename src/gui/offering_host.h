@@ -138,7 +138,7 @@ private:
     std::optional<std::array<int, 4>> towerMargin_;
     bool towerGrew_ = false;
     std::optional<Gesture> towerOffer_;  // the tower box offered before it grew
-    std::optional<Ask> boxUp_;  // the kind of the run's message box on screen
+    std::optional<Ask> boxUp_;           // the kind of the run's message box on screen
 };
 
 }  // namespace tower

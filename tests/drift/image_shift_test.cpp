@@ -1,6 +1,8 @@
 // The shift between two images by phase correlation, on windows cut out of a
 // real high-speed AFM frame at known offsets, and tower-inspect --drift.
 
+#include "drift/image_shift.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "core/error.h"
-#include "drift/image_shift.h"
 #include "io/image_reader.h"
 #include "support/temp_folder.h"
 

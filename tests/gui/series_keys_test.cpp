@@ -6,14 +6,14 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QLabel>
-#include <QStatusBar>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app/replay_host.h"
@@ -100,7 +100,9 @@ TEST(SeriesKeys, BackspaceInATextBoxTakesBackInsteadOfEditing) {
             test::Click(map, {100, 20});
         })
         .answer(FromView(kLinePrompts[1]), QMessageBox::Ok)
-        .act([&] { test::Click(map, {100, 70}); })
+        .act([&] {
+            test::Click(map, {100, 70});
+        })
         .answer(FromView(kLinePrompts[2]), QMessageBox::Ok)
         .act([&] {
             QApplication::setActiveWindow(desk.window.get());
