@@ -144,7 +144,7 @@ void BM_FlattenInSeparatePasses(benchmark::State& state) {
     HeightMatrix model(s.n), out(s.n);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            testing::FlattenInSeparatePasses(s.tilted, s.paraboloid, s.scanSize, model, out));
+            test::FlattenInSeparatePasses(s.tilted, s.paraboloid, s.scanSize, model, out));
     }
     PerPass(state);
 }

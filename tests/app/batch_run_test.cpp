@@ -12,10 +12,10 @@
 namespace tower {
 namespace {
 
-using testing::Click;
-using testing::Drag;
-using testing::ReadFile;
-using testing::RunFixture;
+using test::Click;
+using test::Drag;
+using test::ReadFile;
+using test::RunFixture;
 
 class BatchRunTest : public RunFixture {};
 

@@ -6,7 +6,7 @@
 namespace tower {
 namespace {
 
-using SelectionKindsRoundTrip = testing::RunFixture;
+using SelectionKindsRoundTrip = test::RunFixture;
 
 // Every row of the selection-kind table, every number of it: the kept
 // gesture goes through the recorder, the session file and the replay, and

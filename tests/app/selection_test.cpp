@@ -7,10 +7,10 @@
 namespace tower {
 namespace {
 
-using testing::Click;
-using testing::Drag;
-using testing::FakeHost;
-using testing::MouseEvent;
+using test::Click;
+using test::Drag;
+using test::FakeHost;
+using test::MouseEvent;
 
 int Count(const std::vector<std::string>& log, const std::string& entry) {
     return static_cast<int>(std::count(log.begin(), log.end(), entry));
@@ -39,7 +39,7 @@ TEST(SelectionHandlers, PressRoundsEndYHalfToEvenAndKeepsStartY) {
 TEST(SelectionHandlers, ClickOutsideRubberBandLeavesButtonDownSoTheEndPointFollows) {
     SelectionState s;
     OverlaySet overlays;
-    testing::RecordingCanvas map(257, 257);
+    test::RecordingCanvas map(257, 257);
     SelectionMouseDown(s, overlays, 5, 6);
     SelectionMouseUp(s, map, overlays);
     EXPECT_TRUE(s.MouseReleased);

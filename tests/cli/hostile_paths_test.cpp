@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using tower::testing::ReadFile;
-using tower::testing::WriteFile;
+using tower::test::ReadFile;
+using tower::test::WriteFile;
 
 // What a folder holds: per path its type, permission bits and, for regular
 // files, the bytes.
@@ -85,7 +85,7 @@ protected:
         EXPECT_EQ(ReadFile(session_()), session);
     }
 
-    tower::testing::TempFolder folder_;
+    tower::test::TempFolder folder_;
     fs::path work_ = folder_.path();
     const std::string sample_ =
         ReadFile(fs::path(TOWER_SOURCE_DIR) / "samples/sample-session.json");

@@ -69,7 +69,7 @@ protected:
         return ended;
     }
 
-    tower::testing::TempFolder folder_;
+    tower::test::TempFolder folder_;
 };
 
 TEST_F(ParallelReplay, EachSessionEndsWithOneLineWhateverBecameOfItsWorker) {

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using tower::testing::ReadFile;
+using tower::test::ReadFile;
 
 class TowerBatch : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
     std::string out() const { return ReadFile(work_ / "out"); }
     std::string err() const { return ReadFile(work_ / "err"); }
 
-    tower::testing::TempFolder folder_;
+    tower::test::TempFolder folder_;
     fs::path work_ = folder_.path();
 };
 
@@ -58,7 +58,7 @@ TEST_F(TowerBatch, OutDirHoldsAPictureOfEveryStageOfEveryImage) {
         for (const char* index : {"000", "001", "002"})
             expected.push_back(std::string(stage) + index + ".png");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(tower::testing::FolderEntries(work_ / "maps"), expected);
+    EXPECT_EQ(tower::test::FolderEntries(work_ / "maps"), expected);
     EXPECT_TRUE(err().empty()) << err();  // the sample's rows all mean something
 }
 
@@ -66,7 +66,7 @@ TEST_F(TowerBatch, AValueThatMeansNothingIsOneLineOnStandardErrorAndTheFileStand
     // A movie frame whose tower box finds no half-height edge on one side.
     const std::string input =
         (fs::path(TOWER_SOURCE_DIR) / "tests/realdata/hsafm/img000.dat").string();
-    tower::testing::WriteFile(work_ / "frame.json", R"({
+    tower::test::WriteFile(work_ / "frame.json", R"({
   "format": "tower-session", "version": 2, "results": "frame.dat",
   "runs": [{
     "input": ")" + input + R"(", "canvas": [201, 201],
@@ -129,7 +129,7 @@ void WriteSession(const fs::path& path, const std::string& input, const std::str
     };
     replace("\"series/img000.dat\"", "\"" + input + "\"");
     replace("\"results.dat\"", "\"" + results + "\"");
-    tower::testing::WriteFile(path.string(), text);
+    tower::test::WriteFile(path.string(), text);
 }
 
 long Lines(const std::string& text) {
@@ -168,7 +168,7 @@ TEST_F(TowerBatch, SessionsSideBySideGiveTheRowsOfOneByOneAndOneLineEach) {
 }
 
 TEST_F(TowerBatch, SessionsNamingTheSameResultsFileAreRefusedBeforeEitherStarts) {
-    tower::testing::WriteFile((work_ / "a.dat").string(), "kept\n");
+    tower::test::WriteFile((work_ / "a.dat").string(), "kept\n");
     WriteSession(work_ / "a.json", "series/img000.dat", "a.dat");
     WriteSession(work_ / "again.json", "series/img000.dat", "./series/../a.dat");
     WriteSession(work_ / "b.json", "series/img000.dat", "b.dat");
@@ -205,7 +205,7 @@ TEST_F(TowerBatch, CheckRefusesWhatASideBySideReplayWouldAndWritesNothing) {
     EXPECT_EQ(run("--check " + a + " --print"), 2);
 
     // A list of one session (a chunk's last) still reports it in one line.
-    tower::testing::WriteFile((work_ / "list.txt").string(), "\n" + a + "\r\n");
+    tower::test::WriteFile((work_ / "list.txt").string(), "\n" + a + "\r\n");
     EXPECT_EQ(run("--list " + (work_ / "list.txt").string()), 0) << err();
     EXPECT_EQ(out(), a + ": 3 rows written to " + (work_ / "a.dat").string() + "\n");
     EXPECT_EQ(run("--list " + (work_ / "list.txt").string() + " --print"), 2);

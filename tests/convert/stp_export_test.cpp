@@ -16,8 +16,8 @@
 namespace tower {
 namespace {
 
-using testing::TempFolder;
-using testing::WriteFile;
+using test::TempFolder;
+using test::WriteFile;
 
 // Exports `stpPath` with the stand-in and reads the export back.
 HeightMatrix ExportAndRead(const std::string& stpPath, int n, ImageInfo& info) {

@@ -13,10 +13,10 @@
 namespace tower {
 namespace {
 
-using testing::CanvasCall;
-using testing::RecordingCanvas;
-using testing::RecordingEvents;
-using testing::RecordingLabel;
+using test::CanvasCall;
+using test::RecordingCanvas;
+using test::RecordingEvents;
+using test::RecordingLabel;
 
 constexpr Rgb kTop{251, 254, 254};
 

@@ -10,8 +10,8 @@
 namespace tower {
 namespace {
 
-using testing::CanvasCall;
-using testing::RecordingCanvas;
+using test::CanvasCall;
+using test::RecordingCanvas;
 
 constexpr Rgb kGreen{0, 255, 0};
 

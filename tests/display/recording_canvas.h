@@ -8,7 +8,7 @@
 #include "core/event_pump.h"
 #include "display/canvas.h"
 
-namespace tower::testing {
+namespace tower::test {
 
 // One call made on a canvas. Circles: (a, b) centre, c radius. Lines: (a, b)
 // to (c, d). Points: (a, b). Line width and fill colour: a, colour.
@@ -77,4 +77,4 @@ private:
     const RecordingCanvas* watched_;
 };
 
-}  // namespace tower::testing
+}  // namespace tower::test

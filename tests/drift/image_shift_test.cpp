@@ -133,7 +133,7 @@ std::string Inspect(const std::string& args, int* status) {
 }
 
 TEST(TowerInspect, DriftPrintsTheShiftAndItsConfidence) {
-    testing::TempFolder dir;
+    test::TempFolder dir;
     const std::string a = WindowFile(dir.path(), "a.dat", 20, 20, 150);
     const std::string b = WindowFile(dir.path(), "b.dat", 17, 21, 150);
     int status = 0;

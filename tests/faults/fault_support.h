@@ -21,7 +21,7 @@
 
 #include "support/temp_folder.h"
 
-namespace tower::testing {
+namespace tower::test {
 
 // A tmpfs of the given size ("4m", "64k") on a fresh folder, unmounted and
 // removed on destruction. Mounting needs privileges that a test machine may
@@ -93,4 +93,4 @@ inline std::vector<std::string> Temporaries(const std::filesystem::path& folder)
     return found;
 }
 
-}  // namespace tower::testing
+}  // namespace tower::test

@@ -24,11 +24,11 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::ElementsAre;
-using testing::FolderEntries;
+using test::FolderEntries;
 using ::testing::HasSubstr;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 // Cut at every byte before its closing brace, a session is never taken for a
 // shorter one: each cut is an Error naming the file, and a replay, which

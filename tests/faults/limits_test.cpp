@@ -22,7 +22,7 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
-using testing::TempFolder;
+using test::TempFolder;
 
 // Peak resident memory so far, in KiB.
 long PeakKiB() {
@@ -34,7 +34,7 @@ long PeakKiB() {
 // Far below what any of the refused inputs would take if allocated or read whole.
 constexpr long kAllowedGrowthKiB = 16 * 1024;
 
-class Limits : public testing::RunFixture {};
+class Limits : public test::RunFixture {};
 
 // The resolution is checked when the run starts: nothing is read, recorded or
 // allocated for a grid of that side.
@@ -61,7 +61,7 @@ TEST_F(Limits, ResolutionAboveTheLimitIsRefusedNamingIt) {
 // maps: a side beyond any map of a run is refused where the session is read.
 TEST(SessionLimits, CanvasLargerThanAnyMapIsRefused) {
     const std::string whole =
-        testing::ReadFile(TOWER_SOURCE_DIR "/tests/replay/sample/session.json");
+        test::ReadFile(TOWER_SOURCE_DIR "/tests/replay/sample/session.json");
     const std::string canvas = "\"canvas\": [257, 257]";
     ASSERT_NE(whole.find(canvas), std::string::npos);
     for (const char* side : {"16385", "1e12", "0"}) {
@@ -96,7 +96,7 @@ TEST(ReaderLimits, HugeLineFailsAtItsLineWithoutGrowingMemory) {
         SCOPED_TRACE(c.name);
         const TempFolder folder;
         const std::string path = folder.file("img000.dat");
-        testing::WriteFile(path, c.before);
+        test::WriteFile(path, c.before);
         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.before.size()) + kHuge), 0);
         ReaderCarry carry;
         HeightMatrix heights;

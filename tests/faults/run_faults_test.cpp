@@ -24,13 +24,13 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
-using testing::ReadFile;
+using test::ReadFile;
 using ::testing::StartsWith;
-using testing::Temporaries;
-using testing::TmpfsMount;
+using test::Temporaries;
+using test::TmpfsMount;
 
 // A run of images 0 and 1 whose fault strikes when image 1 is about to be read.
-class RunFaults : public testing::RunFixture {
+class RunFaults : public test::RunFixture {
 protected:
     void SetUp() override {
         RunFixture::SetUp();
@@ -41,7 +41,7 @@ protected:
     // Runs 0 to 1 from a fresh results file; `fault` runs just before image 1
     // is read, and `rowsBefore` holds the results file as it stood then.
     RunOutcome runWithFault(const std::function<void()>& fault) {
-        testing::WriteFile(series_ / "img001.dat", image1_);
+        test::WriteFile(series_ / "img001.dat", image1_);
         WriteResultsHeader(state.ResultsFileName);
         state.selection = {};
         host.gestures.clear();
@@ -50,7 +50,7 @@ protected:
         host.settings.IndexEnd = "001";
         scriptImage(0);
         scriptImage(1);
-        host.gestures.push_back(testing::Click(15, 45));  // the first click is refused
+        host.gestures.push_back(test::Click(15, 45));  // the first click is refused
         host.onCaption["Reading file number 001"] = [&] {
             rowsBefore = ReadFile(state.ResultsFileName);
             fault();
@@ -118,7 +118,7 @@ TEST_F(RunFaults, DiskFullBetweenImages) {
 // The disk fills in the middle of a row: the part written is taken back, so
 // the file never ends in half a row. A file-size limit cuts the write short.
 TEST(ResultsRowFault, RowCutShortIsTakenBackWhole) {
-    const testing::TempFolder folder;
+    const test::TempFolder folder;
     const std::string path = folder.file("results.dat");
     WriteResultsHeader(path);
     ResultsRow row;
@@ -171,7 +171,7 @@ TEST_F(RunFaults, ImageReplacedByGarbageBetweenImages) {
     const std::string image1 = (dir_ / "img001.dat").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const RunOutcome outcome = runWithFault([&] { testing::WriteFile(image1, c.bytes); });
+        const RunOutcome outcome = runWithFault([&] { test::WriteFile(image1, c.bytes); });
         expectOnlyImageZeroKept(outcome, image1 + c.where);
     }
 }
@@ -179,7 +179,7 @@ TEST_F(RunFaults, ImageReplacedByGarbageBetweenImages) {
 // The headless replay meets the same fault the same way: the image that
 // vanished while the one before it was measured ends the replay naming it.
 TEST(ReplayFault, ImageDeletedBetweenImagesOfAReplay) {
-    const testing::TempFolder folder;
+    const test::TempFolder folder;
     std::filesystem::create_directory(folder.file("series"));
     WriteSampleSeries(folder.file("series"), "img", ".dat", SampleSeriesOptions{});
     const std::string sessionPath = folder.file("session.json");
@@ -200,7 +200,7 @@ TEST(ReplayFault, ImageDeletedBetweenImagesOfAReplay) {
     EXPECT_THAT(replay.outcome.message, AllOf(StartsWith("Image 1: "), HasSubstr(image1)));
     EXPECT_EQ(std::count(rowsBefore.begin(), rowsBefore.end(), '\n'), 2);  // header and image 0
     EXPECT_EQ(ReadFile(results), rowsBefore);
-    EXPECT_THAT(testing::FolderEntries(folder.path()),
+    EXPECT_THAT(test::FolderEntries(folder.path()),
                 ::testing::ElementsAre("results.dat", "series", "session.json"));
 }
 

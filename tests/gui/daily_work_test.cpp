@@ -120,7 +120,7 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
     ASSERT_TRUE(WaitFor([&] { return panel.tableView().rowCount() == 1; }));
 
     // A file that is not a results table is named, not shown half.
-    testing::ReadFile(results);
+    test::ReadFile(results);
     {
         std::ofstream out(dir / "bad.dat", std::ios::binary);
         out << "A,B\r\n1,2,3\r\n";
@@ -137,8 +137,8 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
     panel.exportChart();
     panel.exportChart();
     panel.exportChart();  // cancelled
-    EXPECT_TRUE(testing::ReadFile(dir / "chart.svg").find("Volume") != std::string::npos);
-    EXPECT_EQ(testing::ReadFile(dir / "chart.png").substr(1, 3), "PNG");
+    EXPECT_TRUE(test::ReadFile(dir / "chart.svg").find("Volume") != std::string::npos);
+    EXPECT_EQ(test::ReadFile(dir / "chart.png").substr(1, 3), "PNG");
     QCoreApplication::processEvents();
     test::Screenshot(panel, "results-panel-export");
 }
@@ -198,7 +198,7 @@ TEST(DailyWork, MissingFilesAreNamedBeforeTheRunAndNoKeepsItFromStarting) {
     EXPECT_TRUE(script.failures().empty());
     EXPECT_TRUE(script.done());
     EXPECT_FALSE(window.lastOutcome().has_value());
-    EXPECT_EQ(testing::ReadFile(dir / "results.dat"), std::string(kResultsHeader) + "\r\n");
+    EXPECT_EQ(test::ReadFile(dir / "results.dat"), std::string(kResultsHeader) + "\r\n");
 }
 
 // Everything the window remembers comes back at the next start; the stage

@@ -24,7 +24,7 @@ namespace {
 
 using test::ChosenPaths;
 using test::TestApp;
-using testing::ReadFile;
+using test::ReadFile;
 
 template <class W>
 W* Child(QWidget& window, const char* name) {

@@ -83,7 +83,7 @@ struct Marking {
     void backspace() { press(Qt::Key_Backspace); }
     std::vector<std::string> rows() const {
         std::vector<std::string> lines;
-        std::istringstream text(testing::ReadFile(results));
+        std::istringstream text(test::ReadFile(results));
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
@@ -189,7 +189,7 @@ std::vector<std::string> Replayed(const std::string& sessionPath,
         ReplaySession(ReadSession(sessionPath), sessionPath, results.string());
     EXPECT_EQ(replay.outcome.end, RunEnd::Completed) << replay.outcome.message;
     std::vector<std::string> lines;
-    std::istringstream text(testing::ReadFile(results));
+    std::istringstream text(test::ReadFile(results));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
 }
@@ -347,7 +347,7 @@ void Drift(const std::filesystem::path& dir, int index, int dx, int dy) {
             out += std::to_string(raw[static_cast<std::size_t>(sy) * n + sx]) + "\r\n";
         }
     }
-    testing::WriteFile(dir / (std::string("img00") + std::to_string(index) + ".dat"), out);
+    test::WriteFile(dir / (std::string("img00") + std::to_string(index) + ".dat"), out);
 }
 
 // A 6-image series whose tower grows and whose sample drifts by (+3, -2)

@@ -51,7 +51,7 @@ void ExpectSameImage(const QImage& a, const QImage& b, const char* what) {
 }
 
 TEST(RasterCanvas, HeadlessPictureHasThePixelsOfTheWindowsCanvas) {
-    const testing::TempFolder dir;
+    const test::TempFolder dir;
     RasterCanvas window(257, 257);
     PixelCanvas headless(257, 257);
     DrawScene(window);

@@ -92,12 +92,12 @@ TEST(RealImages, AWarnedCellIsMarkedWithItsReason) {
         row.volume = 1;
         AppendResultsRow(results.string(), row);
     }
-    const std::string bytes = testing::ReadFile(results);
+    const std::string bytes = test::ReadFile(results);
     panel.markWarning(1, "Average_Width", "empty: no left edge");
     EXPECT_EQ(panel.warningAt(1, 10), "empty: no left edge");
     EXPECT_TRUE(panel.warningAt(0, 10).isEmpty());
     EXPECT_TRUE(panel.tableView().item(1, 10)->toolTip().contains("no left edge"));
-    EXPECT_EQ(testing::ReadFile(results), bytes);
+    EXPECT_EQ(test::ReadFile(results), bytes);
 }
 
 }  // namespace

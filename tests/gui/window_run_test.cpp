@@ -71,7 +71,7 @@ struct Bench {
     }
     std::vector<std::string> rows() const {
         std::vector<std::string> lines;
-        std::istringstream text(testing::ReadFile(results));
+        std::istringstream text(test::ReadFile(results));
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
@@ -146,7 +146,7 @@ std::vector<std::string> ReplayRows(const std::filesystem::path& sessionPath,
         ReplaySession(ReadSession(sessionPath.string()), sessionPath.string(), results.string());
     EXPECT_EQ(replay.outcome.end, RunEnd::Completed) << replay.outcome.message;
     std::vector<std::string> lines;
-    std::istringstream text(testing::ReadFile(results));
+    std::istringstream text(test::ReadFile(results));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;
 }

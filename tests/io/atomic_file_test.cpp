@@ -12,11 +12,11 @@ namespace tower {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::FolderEntries;
+using test::FolderEntries;
 using ::testing::HasSubstr;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary) {
     TempFolder dir;

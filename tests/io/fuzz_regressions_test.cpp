@@ -20,7 +20,7 @@ TEST(FuzzRegressions, SessionInputsGiveErrorsNamingTheFile) {
         ++seen;
         const std::string name = entry.path().filename().string();
         try {
-            ParseSession(testing::ReadFile(entry.path()), name);
+            ParseSession(test::ReadFile(entry.path()), name);
             // Accepting is fine too, as long as nothing but Error escapes.
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();

@@ -14,8 +14,8 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::TempFolder;
+using test::WriteFile;
 
 // A header whose every line carries its own line number as a value, so that
 // reading a value from the wrong line shows. The three value lines carry the

@@ -9,11 +9,11 @@
 namespace tower {
 namespace {
 
-using testing::FolderEntries;
+using test::FolderEntries;
 using ::testing::HasSubstr;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 TEST(LevelledFile, NamesDifferOnlyInTheWord) {
     EXPECT_EQ(LevelledFileName("/d/scan", kTiltedWord, 5, ".dat"), "/d/scanTilted005.dat");

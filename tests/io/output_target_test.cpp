@@ -28,10 +28,10 @@ namespace tower {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FolderEntries;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::FolderEntries;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -16,9 +16,9 @@ namespace tower {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::ReadFile;
-using testing::TempFolder;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
 
 TEST(ResultsFile, HeaderLineIs212Characters) {
     EXPECT_EQ(kResultsHeader.size(), 212u);
@@ -45,7 +45,7 @@ TEST(ResultsFile, AHeaderWrittenAheadReplacesTheFileOnlyWhenInstalled) {
     WriteFile(path, old);
     { ResultsHeaderAhead abandoned(path); }
     EXPECT_EQ(ReadFile(path), old);
-    EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"results.dat"});
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"results.dat"});
 
     ResultsLock lock;
     {
@@ -57,7 +57,7 @@ TEST(ResultsFile, AHeaderWrittenAheadReplacesTheFileOnlyWhenInstalled) {
     EXPECT_TRUE(lock.held());
     EXPECT_THAT([&] { ResultsLock second(path); },
                 ::testing::ThrowsMessage<Error>(HasSubstr("in use")));
-    EXPECT_EQ(testing::FolderEntries(dir.path()), std::vector<std::string>{"results.dat"});
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"results.dat"});
 
     // Held by another run, or a folder by that name: the install fails.
     ResultsHeaderAhead held(path);

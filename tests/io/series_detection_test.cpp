@@ -9,8 +9,8 @@
 namespace tower {
 namespace {
 
-using testing::TempFolder;
-using testing::WriteFile;
+using test::TempFolder;
+using test::WriteFile;
 
 // An export of `layout` with `values` data lines; `labelled` puts the three
 // value labels on their lines.

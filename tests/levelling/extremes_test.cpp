@@ -11,7 +11,7 @@
 namespace tower {
 namespace {
 
-using testing::LiteralExtremes;
+using test::LiteralExtremes;
 
 HeightMatrix GridOf(std::vector<double> values) {
     int n = 1;

@@ -90,7 +90,7 @@ TEST(LowerAndFlatten, MergedPassesEqualTheSeparatePassesBitForBit) {
         for (double& v : t.values()) v += noise(rng);
         const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
         HeightMatrix m1, f1, m2(kN, 5.0), f2(kN, 5.0);
-        const Extremes e1 = testing::FlattenInSeparatePasses(t, p, c.scan, m1, f1);
+        const Extremes e1 = test::FlattenInSeparatePasses(t, p, c.scan, m1, f1);
         const Extremes e2 = LowerAndFlatten(t, p, c.scan, m2, f2);
         EXPECT_EQ(e1, e2);
         EXPECT_TRUE(m1 == m2);
@@ -148,7 +148,7 @@ TEST(LowerAndFlatten, LowersByTheSmallestResidualOfAPointByPointScan) {
         SCOPED_TRACE(c.name);
         HeightMatrix data(7, c.background);
         for (const Point& q : c.points) data(q.x, q.y) = q.value;
-        const double smallest = testing::MinResidual(data, HeightMatrix(7, 0.0));
+        const double smallest = test::MinResidual(data, HeightMatrix(7, 0.0));
         HeightMatrix model, flattened;
         LowerAndFlatten(data, ParaboloidCoefficients{}, 1000, model, flattened);
         const double lowered = smallest < 0 ? smallest : 0;

@@ -138,7 +138,7 @@ TEST(SummationOrder, FitsMatchTheRunningSumsBitForBit) {
 }
 
 TEST(SummationOrder, GridPassesMatchTheirPlainLoopsBitForBit) {
-    using testing::LiteralExtremes;
+    using test::LiteralExtremes;
     // 7 and 257 leave points after the last group of four in each column.
     for (int n : {7, 256, 257}) {
         SCOPED_TRACE(n);

@@ -9,7 +9,7 @@
 namespace tower {
 namespace {
 
-using testing::BoxTower;
+using test::BoxTower;
 
 CornerPair Pair(double xa, double ya, double xb, double yb) {
     return {xa, ya, xb, yb};

@@ -3,7 +3,7 @@
 #include "core/grid.h"
 #include "core/selection_rectangle.h"
 
-namespace tower::testing {
+namespace tower::test {
 
 inline SelectionRectangle Rect(double x0, double y0, double x1, double y1) {
     SelectionRectangle r;
@@ -27,4 +27,4 @@ struct BoxTower {
     }
 };
 
-}  // namespace tower::testing
+}  // namespace tower::test

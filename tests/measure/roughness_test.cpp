@@ -12,7 +12,7 @@ namespace tower {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::Rect;
+using test::Rect;
 
 TEST(RmsRoughness, SampleDeviationAboutTheMean) {
     HeightMatrix f(16, 7.25);

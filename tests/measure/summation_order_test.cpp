@@ -17,7 +17,7 @@
 namespace tower {
 namespace {
 
-using testing::Rect;
+using test::Rect;
 
 double PlainTowerVolume(const HeightMatrix& f, const PlaneMatrix& p, int x0, int y0, int x1, int y1,
                         double pixelSize) {

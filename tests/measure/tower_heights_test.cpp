@@ -9,9 +9,9 @@
 namespace tower {
 namespace {
 
-using testing::BoxTower;
+using test::BoxTower;
 using ::testing::HasSubstr;
-using testing::Rect;
+using test::Rect;
 
 constexpr int kN = 64;
 

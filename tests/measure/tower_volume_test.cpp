@@ -9,8 +9,8 @@
 namespace tower {
 namespace {
 
-using testing::BoxTower;
-using testing::Rect;
+using test::BoxTower;
+using test::Rect;
 
 TEST(TowerVolume, CellsAboveTheBasePlaneCountOnly) {
     // Flat region 5 above the base plane: 2 x 2 cells of 100^2 x 5.

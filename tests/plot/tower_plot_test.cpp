@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using tower::testing::ReadFile;
-using tower::testing::WriteFile;
+using tower::test::ReadFile;
+using tower::test::WriteFile;
 using ::testing::HasSubstr;
 using ::testing::Not;
 

@@ -12,8 +12,8 @@
 namespace tower {
 namespace {
 
-using testing::FolderEntries;
-using testing::TempFolder;
+using test::FolderEntries;
+using test::TempFolder;
 
 // The picture in `path` as 0xRRGGBB values, row after row; empty when libpng
 // cannot read it.

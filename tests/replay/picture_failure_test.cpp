@@ -26,7 +26,7 @@ TEST(ReplayPictures, FailureOfTheLastPictureNeverHidesTheRunsOwnError) {
         {true, RunEnd::Failed, "Image 2: "},  // the missing image, not the picture
     };
     for (const auto& c : cases) {
-        const testing::TempFolder dir;
+        const test::TempFolder dir;
         const fs::path folder = dir.file("");
         fs::create_directories(folder / "series");
         WriteSampleSeries((folder / "series").string(), "img", ".dat", SampleSeriesOptions{});

@@ -62,14 +62,14 @@ struct Replayed {
 };
 
 Replayed Replay(const Session& session) {
-    testing::TempFolder folder;
+    test::TempFolder folder;
     Replayed out;
     ReplayDrawing drawing;
     drawing.onWarning = [&out](const RowWarning& w) { out.warnings.push_back(w); };
     const ReplayResult result =
         ReplaySession(session, folder.file("session.json"), folder.file("r.dat"), drawing);
     EXPECT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
-    std::istringstream text(testing::ReadFile(folder.file("r.dat")));
+    std::istringstream text(test::ReadFile(folder.file("r.dat")));
     std::string line;
     std::getline(text, line);  // header
     std::getline(text, line);

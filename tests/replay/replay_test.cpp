@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::ReadFile;
+using test::ReadFile;
 
 // The fourteen fields of each results row, blanks trimmed ("" for an empty one).
 std::vector<std::vector<std::string>> Rows(const std::string& results) {
@@ -64,7 +64,7 @@ protected:
         return ReplaySession(session, (work_ / "session.json").string(), std::nullopt, drawing);
     }
 
-    testing::TempFolder folder_;
+    test::TempFolder folder_;
     fs::path work_ = folder_.path();
 };
 
@@ -128,7 +128,7 @@ TEST_F(ReplayTest, RunStartingAfterImageZeroLeavesPercentagesEmpty) {
 TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
     // Record a live run (a redrawn box, a refused one, a switch ticked
     // mid-run), then replay its record into another results file.
-    struct Recording : testing::RunFixture {
+    struct Recording : test::RunFixture {
         void TestBody() override {}
     } live;
     live.SetUp();
@@ -136,9 +136,9 @@ TEST_F(ReplayTest, ReplayOfARecordedRunGivesTheSameRows) {
     live.scriptImage(0);
     live.scriptLines();
     live.scriptLowAreas();
-    live.host.gestures.push_back(testing::Drag(10, 10, 12, 12));  // redrawn after No
+    live.host.gestures.push_back(test::Drag(10, 10, 12, 12));  // redrawn after No
     live.scriptTowerAndRoughness(1);  // its click puts the area past the left edge: refused
-    live.host.gestures.push_back(testing::Click(15, 45));
+    live.host.gestures.push_back(test::Click(15, 45));
     live.host.answers["Continue with analysis click yes, redraw box click no"] = {
         Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes,  // image 0
         Answer::Yes, Answer::Yes, Answer::No};                            // image 1, first tower
@@ -189,7 +189,7 @@ TEST_F(ReplayTest, TwoRunsRebuildOneResultsFile) {
 namespace {
 
 // A live run on the small generated series, used outside a RunFixture test.
-struct LiveRun : testing::RunFixture {
+struct LiveRun : test::RunFixture {
     void TestBody() override {}
     LiveRun() { SetUp(); }
     RunOutcome run(const char* first, const char* last) {

@@ -16,7 +16,7 @@
 #include "core/error.h"
 #include "display/selection.h"
 
-namespace tower::testing {
+namespace tower::test {
 
 // Drawing surface that remembers its lines (the red selection lines) and
 // counts the rest.
@@ -229,4 +229,4 @@ private:
     std::map<LabelId, RecordingLabel> labels_;
 };
 
-}  // namespace tower::testing
+}  // namespace tower::test

@@ -4,7 +4,7 @@
 
 #include "core/rounding.h"
 
-namespace tower::testing {
+namespace tower::test {
 
 Extremes LiteralExtremes(const HeightMatrix& g) {
     int maximum = -1000000, minimum = 10000000;
@@ -65,4 +65,4 @@ Extremes FlattenInSeparatePasses(const HeightMatrix& tilted, const ParaboloidCoe
     return LiteralExtremes(flattened);
 }
 
-}  // namespace tower::testing
+}  // namespace tower::test

@@ -9,7 +9,7 @@
 #include "core/grid.h"
 #include "levelling/paraboloid.h"
 
-namespace tower::testing {
+namespace tower::test {
 
 // The extremes rule as stated: compare unrounded, store rounded half to even,
 // starting from -1000000 and 10000000, x outer and y inner.
@@ -35,4 +35,4 @@ void CorrectForSlope(const HeightMatrix& data, const HeightMatrix& model,
 Extremes FlattenInSeparatePasses(const HeightMatrix& tilted, const ParaboloidCoefficients& p,
                                  double scanSize, HeightMatrix& model, HeightMatrix& flattened);
 
-}  // namespace tower::testing
+}  // namespace tower::test

@@ -17,7 +17,7 @@
 #include "support/temp_folder.h"
 #include "testdata/sample_series.h"
 
-namespace tower::testing {
+namespace tower::test {
 
 class RunFixture : public ::testing::Test {
 public:
@@ -85,4 +85,4 @@ public:
     RunSeams recorded() { return host.seams({&recorder}); }
 };
 
-}  // namespace tower::testing
+}  // namespace tower::test

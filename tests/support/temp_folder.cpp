@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace tower::testing {
+namespace tower::test {
 
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tower-XXXXXX").string();
@@ -41,4 +41,4 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-}  // namespace tower::testing
+}  // namespace tower::test

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tower::testing {
+namespace tower::test {
 
 // A fresh folder of its own under the system's temporary folder, removed with
 // everything in it at the end. Tests that run side by side never share one.
@@ -33,4 +33,4 @@ std::string ReadFile(const std::filesystem::path& path);
 // Replaces the file with `bytes`; throws when it cannot be written.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
-}  // namespace tower::testing
+}  // namespace tower::test

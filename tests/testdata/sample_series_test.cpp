@@ -10,7 +10,7 @@
 namespace tower {
 namespace {
 
-using testing::TempFolder;
+using test::TempFolder;
 
 TEST(SampleSeries, ReadsBackAsItsModelInBothLayouts) {
     for (const HeaderLayout layout : {HeaderLayout::PicoScan419, HeaderLayout::PicoScan50}) {

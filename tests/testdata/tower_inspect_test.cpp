@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using tower::testing::ReadFile;
+using tower::test::ReadFile;
 
 struct Inspected {
     int status;
@@ -20,7 +20,7 @@ struct Inspected {
 };
 
 Inspected Inspect(const std::string& args) {
-    tower::testing::TempFolder folder;
+    tower::test::TempFolder folder;
     const std::string command = std::string(TOWER_BINARY_DIR) + "/tools/tower-inspect " + args +
                                 " >" + folder.file("out") + " 2>" + folder.file("err");
     const int status = std::system(command.c_str());
