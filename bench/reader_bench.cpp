@@ -28,7 +28,7 @@ const std::string& SampleFile() {
         tower::SampleSeriesOptions options;
         options.n = kN;
         const std::string text = tower::SampleImageText(options, 0);
-        tower::WriteFileAtomically(file, [&text](tower::FileWriter& out) { out.write(text); });
+        tower::WriteFileAtomically(file, {tower::FileKind::AsciiExport}, [&text](tower::FileWriter& out) { out.write(text); });
         return file;
     }();
     return path;

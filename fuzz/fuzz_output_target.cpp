@@ -3,8 +3,8 @@
 // read-only file, a folder, a FIFO, links to each, a dangling link and a
 // link loop. The input picks the path (bytes up to the first NUL, taken
 // inside the folder) and the writer (the last byte).
-// Invariants: nothing but a regular file is ever replaced, the read-only
-// file and every link stay as they were, no temporary is left behind, and a
+// Invariants: nothing but a regular file of the writer's own kind is ever
+// replaced, the plain and the read-only file and every link stay as they were, no temporary is left behind, and a
 // refusal is an Error naming the path.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,12 +46,13 @@ const fs::path& Folder() {
 // What must never change: kind and, for the read-only file, its bytes.
 std::map<std::string, std::string> Fixed() {
     std::map<std::string, std::string> fixed;
-    for (const char* name : {"dir", "fifo", "readonly", "to-file", "to-readonly", "to-dir",
+    for (const char* name : {"file", "dir", "fifo", "readonly", "to-file", "to-readonly", "to-dir",
                              "to-fifo", "to-missing", "to-dev", "loop"}) {
         struct stat st {};
         if (::lstat((Folder() / name).c_str(), &st) != 0) std::abort();
         std::string what = std::to_string(st.st_mode & S_IFMT);
-        if (std::string(name) == "readonly") {
+        // Neither is a file of any writer's kind: their bytes stay.
+        if (std::string(name) == "readonly" || std::string(name) == "file") {
             std::ifstream in(Folder() / name);
             what += std::string(std::istreambuf_iterator<char>(in), {});
         }
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         switch (data[size - 1] % 3) {
             case 0:
-                tower::WriteWholeFile(path, "whole", tower::Durability::Unsynced);
+                tower::WriteWholeFile(path, {tower::FileKind::Session}, "{\"format\": \"tower-session\"}",
+                                     tower::Durability::Unsynced);
                 break;
             case 1:
                 tower::AppendResultsRow(path, tower::ResultsRow{});

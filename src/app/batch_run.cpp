@@ -93,6 +93,7 @@ struct BatchRun::Pass {
     RunDisplay& display;
     SettingsSource& settings;
     const std::vector<RunObserver*>& observers;
+    std::function<void(const ResultsRow&)> rows;  // or appended to the results file
     Stages stages;
     MainWindowState& state;
     RunParameters params;
@@ -122,6 +123,7 @@ struct BatchRun::Pass {
           display(seams.display),
           settings(seams.settings),
           observers(seams.observers),
+          rows(seams.rows),
           stages(seams.prompter, seams.observers),
           state(s) {}
 
@@ -299,7 +301,11 @@ struct BatchRun::Pass {
         const RawMeasurements raw = measurements(info, index, tower);
         tell([](RunObserver& o) { o.beforeRow(); });
         const ResultsRow row = MakeResultsRow(raw, reference);
-        AppendResultsRow(state.ResultsFileName, row);
+        if (rows) {
+            rows(row);
+        } else {
+            AppendResultsRow(state.ResultsFileName, row);
+        }
         tell([&](RunObserver& o) { o.rowWritten(index); });
         const BoxSize box{std::fabs(tower.box.xb - tower.box.xa) * info.pixelSize,
                           std::fabs(tower.box.yb - tower.box.ya) * info.pixelSize};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/settings_source.h"
 #include "display/selection_host.h"
 #include "io/image_read_ahead.h"
+#include "io/results_file.h"
 
 namespace tower {
 
@@ -27,6 +29,9 @@ struct RunSeams {
     RunDisplay& display;
     SettingsSource& settings;
     std::vector<RunObserver*> observers;
+    // Where rows go instead of being appended to the results file: a replay
+    // builds a new results file whole.
+    std::function<void(const ResultsRow&)> rows = {};
 };
 
 // The "Start Fitting" run: reads every image of the index range, levels it,

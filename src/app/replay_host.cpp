@@ -1,12 +1,16 @@
 #include "app/replay_host.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/run_preflight.h"
 #include "app/run_settings.h"
 #include "core/error.h"
 #include "core/number_text.h"
 #include "display/selection.h"
 #include "io/results_file.h"
-#include "io/results_header_ahead.h"
+#include "io/atomic_file.h"
+#include "io/file_checks.h"
 #include "io/results_lock.h"
 
 namespace tower {
@@ -134,79 +138,121 @@ bool ReplayHost::isTicked(Switch which) const {
     }
 }
 
+namespace {
+
+// A results file with a session record beside it belongs to that session: a
+// replay of another one would replace rows it cannot rebuild.
+void CheckResultsBelongToSession(const std::string& resultsFile, const std::string& sessionPath) {
+    if (::access(resultsFile.c_str(), F_OK) != 0) return;
+    const std::string record = SessionFileNameFor(resultsFile);
+    if (::access(record.c_str(), F_OK) != 0 || SameFile(record, sessionPath)) return;
+    std::string theirs, ours;
+    try {
+        ReadWholeFile(record, kMaxSessionFileSize, theirs);
+        ReadWholeFile(sessionPath, kMaxSessionFileSize, ours);
+    } catch (const Error&) {
+    }
+    if (!theirs.empty() && theirs == ours) return;  // a copy of this session
+    throw Error(resultsFile + " belongs to the session " + record + ", not to " + sessionPath +
+                "; give another results file with --results");
+}
+
+// What became of the results file when a replay did not complete.
+std::string LeftAsItWas(const std::string& resultsFile, bool existed) {
+    return "; " + resultsFile + (existed ? " was left as it was" : " was not written");
+}
+
+// The file a lock made for a replay that then did not complete goes again.
+struct MadeByLock {
+    std::string path;
+    bool made = false;
+    bool done = false;
+    ~MadeByLock() {
+        struct stat st {};
+        if (!made || done || ::stat(path.c_str(), &st) != 0 || st.st_size != 0) return;
+        try {
+            ::unlink(CheckOutputTarget(path).path.c_str());
+        } catch (const Error&) {
+        }
+    }
+};
+
+}  // namespace
+
 ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
                            const std::optional<std::string>& results,
                            const ReplayDrawing& drawing) {
     // Input names and settings that a run would refuse leave an existing
-    // results file alone: refused here, before its header empties it.
+    // results file alone.
     const ReplayPlan plan = PlanReplay(session, sessionPath, results);
     const std::string& resultsFile = plan.resultsFile;
-    if (plan.refusal) return {{RunEnd::Refused, *plan.refusal}, resultsFile};
-    // One replay or window run per results file: held to the end from the
-    // header's replacement on. Declared first, so that it outlasts the
-    // header's writer, which takes it.
+    const bool existed = ::access(resultsFile.c_str(), F_OK) == 0;
+    if (plan.refusal)
+        return {{RunEnd::Refused, *plan.refusal + LeftAsItWas(resultsFile, existed)}, resultsFile};
+    // One replay or window run per results file, held to the end; declared
+    // before what it must outlast.
     ResultsLock lock;
-    // So is everything else that can be known before the runs: a replay that
-    // cannot run leaves the file byte for byte. The new header is written and
-    // synced meanwhile, and replaces the file once every check passed, while
-    // the first image is levelled; the first row waits for it.
-    ResultsHeaderAhead header(resultsFile);
-    ImageReadAhead firstImage = CheckReplayBeforeWriting(plan);
-    header.install(lock);
-    // Rows begun; each is appended or fails its run, so in a replay that
-    // completes they are the rows written.
-    long rows = 0;
-
-    const bool several = plan.runs.size() > 1;
-    for (std::size_t i = 0; i < plan.runs.size(); ++i) {
-        const PlannedRun& planned = plan.runs[i];
-        const SessionRun& run = *planned.record;
-        // The window's state as this run found it.
-        MainWindowState state;
-        state.InputFile = planned.inputFile;
-        state.input = planned.input;
-        state.ResultsFileName = resultsFile;
-        state.selection.RmsAreaWidth = run.inherited.RmsAreaWidth;
-        state.selection.RmsAreaHeight = run.inherited.RmsAreaHeight;
-        state.selection.CornerChoice = run.inherited.CornerChoice;
-
-        std::optional<BlankCanvas> blank;
-        Canvas& map = drawing.mapFor ? drawing.mapFor(run.canvas[0], run.canvas[1])
-                                     : blank.emplace(run.canvas[0], run.canvas[1]);
-        ReplayHost host(run, state, map, drawing.draw);
-        host.onImageDrawn = drawing.onImageDrawn;
-        host.onMapDrawn = drawing.onMapDrawn;
-        host.onWarning = drawing.onWarning;
-        host.resultsReady = [&] {
-            header.ready();
+    MadeByLock madeByLock{resultsFile, !existed};
+    try {
+        CheckResultsBelongToSession(resultsFile, sessionPath);
+        lock = ResultsLock(resultsFile);
+        // The new results file, under no name until the replay completed.
+        PendingFile pending(resultsFile, {FileKind::Results});
+        ImageReadAhead firstImage = CheckReplayBeforeWriting(plan);
+        pending.writer().write(kResultsHeader);
+        pending.writer().write("\r\n");
+        long rows = 0;
+        auto writeRow = [&](const ResultsRow& row) {
+            pending.writer().write(ResultsRowText(row));
             ++rows;
         };
-        // The plan's checks stand for the run's own.
-        RunOutcome outcome = BatchRun({host, host.display(), host, {&host}}, state,
-                                      ResultsLocking::HeldByCaller, &firstImage, &planned.parameters)
-                                 .run();
-        bool asRecorded = outcome.end == RunEnd::Completed ||
-                          (outcome.end == RunEnd::Stopped && host.recordEnded());
-        // The last picture can fail a run that went as recorded, but never
-        // hides why a run failed.
-        try {
-            host.finish();
-        } catch (const std::exception& e) {
-            if (asRecorded) outcome = {RunEnd::Failed, e.what()};
-            asRecorded = false;
+
+        const bool several = plan.runs.size() > 1;
+        for (std::size_t i = 0; i < plan.runs.size(); ++i) {
+            const PlannedRun& planned = plan.runs[i];
+            const SessionRun& run = *planned.record;
+            // The window's state as this run found it.
+            MainWindowState state;
+            state.InputFile = planned.inputFile;
+            state.input = planned.input;
+            state.ResultsFileName = resultsFile;
+            state.selection.RmsAreaWidth = run.inherited.RmsAreaWidth;
+            state.selection.RmsAreaHeight = run.inherited.RmsAreaHeight;
+            state.selection.CornerChoice = run.inherited.CornerChoice;
+
+            std::optional<BlankCanvas> blank;
+            Canvas& map = drawing.mapFor ? drawing.mapFor(run.canvas[0], run.canvas[1])
+                                         : blank.emplace(run.canvas[0], run.canvas[1]);
+            ReplayHost host(run, state, map, drawing.draw);
+            host.onImageDrawn = drawing.onImageDrawn;
+            host.onMapDrawn = drawing.onMapDrawn;
+            host.onWarning = drawing.onWarning;
+            // The plan's checks stand for the run's own.
+            RunOutcome outcome =
+                BatchRun({host, host.display(), host, {&host}, writeRow}, state,
+                         ResultsLocking::HeldByCaller, &firstImage, &planned.parameters)
+                    .run();
+            bool asRecorded = outcome.end == RunEnd::Completed ||
+                              (outcome.end == RunEnd::Stopped && host.recordEnded());
+            // The last picture can fail a run that went as recorded, but never
+            // hides why a run failed.
+            try {
+                host.finish();
+            } catch (const std::exception& e) {
+                if (asRecorded) outcome = {RunEnd::Failed, e.what()};
+                asRecorded = false;
+            }
+            if (asRecorded) continue;
+            if (several) outcome.message = "Run " + std::to_string(i + 1) + ", " + outcome.message;
+            outcome.message += LeftAsItWas(resultsFile, existed);
+            return {std::move(outcome), resultsFile};
         }
-        if (asRecorded) continue;
-        // The header stands however the run ended; the run's own error is
-        // the one told.
-        try {
-            header.ready();
-        } catch (const std::exception&) {
-        }
-        if (several) outcome.message = "Run " + std::to_string(i + 1) + ", " + outcome.message;
-        return {std::move(outcome), resultsFile};
+        pending.commit(Durability::Synced, [&](int fd) { lock.moveTo(fd, resultsFile); });
+        madeByLock.done = true;
+        return {{RunEnd::Completed, {}}, resultsFile, rows};
+    } catch (const std::exception& e) {
+        return {{RunEnd::Failed, e.what() + LeftAsItWas(resultsFile, existed)}, resultsFile};
     }
-    header.ready();
-    return {{RunEnd::Completed, {}}, resultsFile, rows};
 }
 
 }  // namespace tower

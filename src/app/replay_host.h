@@ -50,9 +50,6 @@ public:
     std::function<void(double index, MapStage stage)> onMapDrawn;
     // Sees every warning about a row the run wrote.
     std::function<void(const RowWarning&)> onWarning;
-    // Called before each row: waits for a results file readied in the
-    // background.
-    std::function<void()> resultsReady;
 
     // SelectionHost
     void processEvents() override {}
@@ -70,9 +67,6 @@ public:
 
     // RunObserver
     void imageBegun(double index) override;
-    void beforeRow() override {
-        if (resultsReady) resultsReady();
-    }
     void rowWarning(const RowWarning& warning) override {
         if (onWarning) onWarning(warning);
     }
@@ -138,13 +132,17 @@ struct ReplayResult {
     long rows = 0;            // rows appended to it, counted when the replay completed
 };
 
-// The whole headless replay: writes the results header (as "Save As" does)
-// and replays every run of the session in order into that one results file,
-// each from the state it took over and with the input it recorded (relative
-// paths are taken from the session's folder). `results` overrides the
-// session's results file. Completed when every run went as far as its record;
-// the first run that fails ends the replay, rows written stay. Bad paths or an
-// unwritable results file are an Error.
+// The whole headless replay: builds a new results file (the header, as "Save
+// As" writes it, then the rows) from every run of the session in order, each
+// from the state it took over and with the input it recorded (relative paths
+// are taken from the session's folder). `results` overrides the session's
+// results file. The new file replaces the results file only once every run
+// went as far as its record: a replay that fails, is stopped or dies leaves
+// the old file byte for byte, and its message says so. An existing results
+// file is replaced only when it is a results file and no other session's
+// record lies beside it. What fails after the plan (an unwritable results
+// file, a session rule broken, a run) is a Failed outcome; an input or
+// results name the plan cannot resolve is an Error.
 ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
                            const std::optional<std::string>& results,
                            const ReplayDrawing& drawing = {});

@@ -155,7 +155,7 @@ void StandInScanProgram::SPasciifile() {
 void StandInScanProgram::SaveData() {
     if (path_.empty()) throw Error("SaveData: no .STP file is loaded");
     if (!exportReady_) throw Error("SaveData: no ASCII export of " + path_ + " is prepared");
-    WriteWholeFile(AsciiExportPath(path_), exportText_, Durability::Unsynced);
+    WriteWholeFile(AsciiExportPath(path_), {FileKind::AsciiExport}, exportText_, Durability::Unsynced);
 }
 
 }  // namespace tower

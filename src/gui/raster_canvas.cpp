@@ -21,7 +21,7 @@ void RasterCanvas::SavePng(const std::string& path) const {
     const bool encoded = image().save(&buffer, "PNG");
     if (!encoded) throw Error("Cannot make the picture " + path + ": the PNG encoder failed");
     // Written whole like every other file, its target checked.
-    WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+    WriteWholeFile(path, {FileKind::Picture}, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                    Durability::Unsynced);
 }
 

@@ -251,7 +251,7 @@ void ResultsPanel::exportChart() {
         *path += QStringLiteral(".png");
     }
     try {
-        SaveTrendChart(table_, chartColumns_, *path);
+        SaveTrendChart(table_, chartColumns_, *path, QSize(800, 500), path_.toStdString());
     } catch (const std::exception& e) {
         QMessageBox::critical(this, QStringLiteral("Export Chart"), QString::fromUtf8(e.what()));
     }

@@ -8,14 +8,17 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSvgGenerator>
 #include <QValueAxis>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "core/error.h"
+#include "core/escaped_text.h"
+#include "io/atomic_file.h"
 
 namespace tower {
 
@@ -90,9 +93,34 @@ void FitYTicks(const QChart& chart) {
 constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
                                     "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
 
-void Write(QSaveFile& file, const QString& path) {
-    if (!file.commit()) {
-        throw Error("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+// Largest magnitude a chart takes: far beyond any measurement, and small
+// enough that the axis span and its ticks stay finite numbers.
+constexpr double kMaxChartMagnitude = 1e30;
+
+// Refuses a chosen cell that holds a number the chart cannot draw: not
+// finite, or beyond kMaxChartMagnitude. Text that is no number stays a gap.
+void CheckChartValues(const ResultsTable& table, const QStringList& columns,
+                      std::string_view source) {
+    std::vector<std::size_t> chosen;
+    for (const QString& name : columns)
+        if (const auto column = table.columnIndex(name.toStdString())) chosen.push_back(*column);
+    if (const auto index = table.columnIndex("FileNumber")) chosen.push_back(*index);
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        for (const std::size_t column : chosen) {
+            const std::string& cell = table.rows[row].at(column);
+            double value = 0;
+            const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+            if (cell.empty() || end != cell.data() + cell.size()) continue;
+            const bool overflow = ec == std::errc::result_out_of_range && std::fabs(value) > 1;
+            if (ec != std::errc() && !overflow) continue;
+            const std::string where = std::string(source) + ", row " + std::to_string(row + 1) +
+                                      ", column " + table.columns[column] + ": ";
+            if (!overflow && !std::isfinite(value))
+                throw Error(where + QuotedText(cell) + " is not a finite number; the chart cannot draw it");
+            if (overflow || std::fabs(value) > kMaxChartMagnitude)
+                throw Error(where + QuotedText(cell) +
+                            " is beyond what the chart draws (at most 1E+30 in magnitude)");
+        }
     }
 }
 
@@ -145,6 +173,10 @@ void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList&
             series->setPen(pen);
             if (s < segments.size()) {
                 for (const TrendPoint& p : segments[s]) {
+                    // Left out here, named when the chart is saved.
+                    if (std::fabs(p.value) > kMaxChartMagnitude ||
+                        std::fabs(p.index) > kMaxChartMagnitude)
+                        continue;
                     series->append(p.index, p.value);
                     xLow = std::min(xLow, p.index);
                     xHigh = std::max(xHigh, p.index);
@@ -170,7 +202,8 @@ void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList&
 }
 
 void SaveTrendChart(const ResultsTable& table, const QStringList& columns, const QString& path,
-                    QSize size) {
+                    QSize size, std::string_view source) {
+    CheckChartValues(table, columns, source);
     QGraphicsScene scene;
     auto* chart = new QChart;  // owned by the scene
     scene.addItem(chart);
@@ -187,10 +220,12 @@ void SaveTrendChart(const ResultsTable& table, const QStringList& columns, const
         chart->layout()->activate();
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw Error("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
-    }
+    // Made in memory, then written whole by the writer that checks every
+    // write, the target's kind and the final rename: a full disk is an
+    // error and the old picture stays.
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
@@ -207,12 +242,11 @@ void SaveTrendChart(const ResultsTable& table, const QStringList& columns, const
         painter.setRenderHint(QPainter::Antialiasing);
         scene.render(&painter);
         painter.end();
-        if (!image.save(&file, "PNG")) {
-            file.cancelWriting();
+        if (!image.save(&file, "PNG"))
             throw Error("Cannot write " + path.toStdString() + ": PNG encoding failed");
-        }
     }
-    Write(file, path);
+    WriteWholeFile(path.toStdString(), {FileKind::Picture},
+                   std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 }  // namespace tower

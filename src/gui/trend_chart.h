@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <string_view>
 
 #include "io/results_table.h"
 
@@ -20,9 +21,12 @@ QStringList DefaultTrendColumns();
 void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList& columns);
 
 // Draws the trend chart of `columns` at `size` into `path`: SVG when the name
-// ends in .svg, PNG otherwise. The file is written under a temporary name and
-// renamed into place. Throws Error naming the file when it cannot be written.
+// ends in .svg, PNG otherwise. The file is written whole (WriteWholeFile: an
+// existing file that is no PNG or SVG is refused, a failed write keeps the old
+// picture). Throws Error naming the file when it cannot be written, and
+// naming `source`, the row and the column for a value the chart cannot draw
+// (not finite, or beyond 1E+30 in magnitude).
 void SaveTrendChart(const ResultsTable& table, const QStringList& columns, const QString& path,
-                    QSize size = QSize(800, 500));
+                    QSize size = QSize(800, 500), std::string_view source = "the results file");
 
 }  // namespace tower

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/error.h"
 #include "io/file_checks.h"
@@ -46,6 +48,8 @@ struct NamedTemporary {
 };
 NamedTemporary gTemporaries[32];
 
+}  // namespace
+
 // Keeps a temporary's name where the signal handler finds it while it exists.
 class TemporaryRecord {
 public:
@@ -69,6 +73,8 @@ public:
 private:
     NamedTemporary* slot_ = nullptr;
 };
+
+namespace {
 
 extern "C" void RemoveTemporariesAndEnd(int signal) {
     for (auto& slot : gTemporaries)
@@ -130,82 +136,87 @@ void FileWriter::flush() {
     if (err) ThrowFileError("Cannot write", path_, err);
 }
 
-void WriteFileAtomically(const std::string& path, const std::function<void(FileWriter&)>& write,
-                         Durability durability, const std::function<void(int fd)>& beforeRename) {
-    const OutputTarget target = CheckOutputTarget(path);
-    std::string folder = std::filesystem::path(target.path).parent_path().string();
-    if (folder.empty()) folder = ".";
+PendingFile::PendingFile(const std::string& path, OwnKind kind)
+    : path_(path), target_(CheckOutputTarget(path)) {
+    if (target_.mode) CheckOwnKind(target_.path, path, kind);
+    folder_ = std::filesystem::path(target_.path).parent_path().string();
+    if (folder_.empty()) folder_ = ".";
 
     // An unnamed file vanishes by itself when the program dies. Created with
     // mode 0666 so that the user's umask gives a new file the permissions
     // any new file of theirs would get.
-    int fd = -1;
     if (CanLinkUnnamedFiles()) {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             ThrowFileError("Cannot create", path, errno);
     }
-    const bool unnamed = fd >= 0;
-    std::string tempPath;
-    std::optional<TemporaryRecord> record;
-    // Gives the temporary a hidden name: at once for a named one, at the end
-    // for an unnamed one.
-    auto name = [&](auto&& make) {
-        for (unsigned attempt = 0;; ++attempt) {
-            tempPath = HiddenTemporaryName(folder, attempt);
-            record.emplace(tempPath);
-            if (make()) return;
-            const int err = errno;
-            record.reset();
-            tempPath.clear();
-            if (err != EEXIST || attempt == 100) ThrowFileError("Cannot create", path, err);
-        }
-    };
-    if (!unnamed) {
+    unnamed_ = fd_ >= 0;
+    if (!unnamed_) {
         name([&] {
-            fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            return fd >= 0;
+            fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return fd_ >= 0;
         });
     }
+    writer_.emplace(fd_, path);
+}
 
-    bool open = true;
-    try {
-        FileWriter writer(fd, path);
-        write(writer);
-        writer.flush();
-        if (target.mode && ::fchmod(fd, *target.mode) != 0)
-            ThrowFileError("Cannot keep the permissions of", path, errno);
-        if (target.owner && ::geteuid() == 0 && ::fchown(fd, *target.owner, *target.group) != 0) {
-            // Only root can give a file away; an ownership that cannot be
-            // kept still leaves the data whole.
-        }
-        if (durability == Durability::Synced && ::fsync(fd) != 0) {
-            ThrowFileError("Cannot write", path, errno);
-        }
-        if (beforeRename) beforeRename(fd);
-        if (unnamed) {
-            const std::string self = "/proc/self/fd/" + std::to_string(fd);
-            name([&] {
-                return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath.c_str(),
-                                AT_SYMLINK_FOLLOW) == 0;
-            });
-        }
-        open = false;
-        // close() can report a deferred write error (network and full disks).
-        if (::close(fd) != 0) ThrowFileError("Cannot write", path, errno);
-        if (std::rename(tempPath.c_str(), target.path.c_str()) != 0) {
-            ThrowFileError("Cannot replace", path, errno);
-        }
-    } catch (...) {
-        if (open) ::close(fd);
-        if (!tempPath.empty()) ::unlink(tempPath.c_str());
-        throw;
+PendingFile::~PendingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+template <class Make>
+void PendingFile::name(Make&& make) {
+    for (unsigned attempt = 0;; ++attempt) {
+        tempPath_ = HiddenTemporaryName(folder_, attempt);
+        record_ = std::make_unique<TemporaryRecord>(tempPath_);
+        if (make()) return;
+        const int err = errno;
+        record_.reset();
+        tempPath_.clear();
+        if (err != EEXIST || attempt == 100) ThrowFileError("Cannot create", path_, err);
     }
 }
 
-void WriteWholeFile(const std::string& path, std::string_view bytes, Durability durability) {
+void PendingFile::commit(Durability durability, const std::function<void(int fd)>& beforeRename) {
+    writer_->flush();
+    if (target_.mode && ::fchmod(fd_, *target_.mode) != 0)
+        ThrowFileError("Cannot keep the permissions of", path_, errno);
+    if (target_.owner && ::geteuid() == 0 && ::fchown(fd_, *target_.owner, *target_.group) != 0) {
+        // Only root can give a file away; an ownership that cannot be
+        // kept still leaves the data whole.
+    }
+    if (durability == Durability::Synced && ::fsync(fd_) != 0)
+        ThrowFileError("Cannot write", path_, errno);
+    if (beforeRename) beforeRename(fd_);
+    if (unnamed_) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        name([&] {
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(),
+                            AT_SYMLINK_FOLLOW) == 0;
+        });
+    }
+    // close() can report a deferred write error (network and full disks).
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) ThrowFileError("Cannot write", path_, errno);
+    if (std::rename(tempPath_.c_str(), target_.path.c_str()) != 0)
+        ThrowFileError("Cannot replace", path_, errno);
+    tempPath_.clear();
+    record_.reset();
+}
+
+void WriteFileAtomically(const std::string& path, OwnKind kind,
+                         const std::function<void(FileWriter&)>& write, Durability durability,
+                         const std::function<void(int fd)>& beforeRename) {
+    PendingFile file(path, kind);
+    write(file.writer());
+    file.commit(durability, beforeRename);
+}
+
+void WriteWholeFile(const std::string& path, OwnKind kind, std::string_view bytes,
+                    Durability durability) {
     WriteFileAtomically(
-        path, [&](FileWriter& out) { out.write(bytes); }, durability);
+        path, kind, [&](FileWriter& out) { out.write(bytes); }, durability);
 }
 
 void RemoveTemporariesOnSignals() {

@@ -15,7 +15,7 @@ std::string LevelledFileName(std::string_view baseName, std::string_view word, d
 }
 
 void WriteLevelledFile(const std::string& path, const HeightMatrix& matrix) {
-    WriteFileAtomically(path, [&matrix](FileWriter& out) {
+    WriteFileAtomically(path, {FileKind::Levelled, matrix.size()}, [&matrix](FileWriter& out) {
         std::string line;
         for (int x = 0; x < matrix.size(); ++x) {
             line.clear();

@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "io/atomic_file.h"
 #include "io/file_checks.h"
+#include "io/file_kinds.h"
 
 namespace tower {
 
@@ -109,7 +110,7 @@ void WriteResultsHeader(const std::string& path, ResultsLock& lock) {
 
 void WriteResultsHeader(const std::string& path, const std::function<void(int fd)>& beforeRename) {
     WriteFileAtomically(
-        path,
+        path, {FileKind::Results},
         [](FileWriter& out) {
             out.write(kResultsHeader);
             out.write("\r\n");
@@ -148,6 +149,8 @@ void ContinueResultsFile(const std::string& path) {
 void AppendResultsRow(const std::string& path, const ResultsRow& row) {
     const std::string text = ResultsRowText(row);
     const OutputTarget target = CheckOutputTarget(path);
+    // Rows go only after a results header: never onto someone else's file.
+    if (target.mode) CheckOwnKind(target.path, path, {FileKind::ResultsRows});
     const int fd =
         ::open(target.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) ThrowFileError("Cannot open", path, errno);

@@ -92,7 +92,7 @@ void ContinueResultsFile(const std::string& path);
 
 // Appends the row's text to `path` in one write, creating a missing file
 // without a header. The file must be a regular, writable one (a link is
-// followed). A failed write is undone (the file is cut back to its former
+// followed) that is empty or starts with the results header. A failed write is undone (the file is cut back to its former
 // length where possible) and reported as an Error naming the file.
 void AppendResultsRow(const std::string& path, const ResultsRow& row);
 

@@ -434,7 +434,7 @@ std::string PathFromSession(const std::string& stored, const std::string& sessio
 
 void WriteSession(const std::string& path, const Session& session) {
     const std::string text = SessionText(session);
-    WriteFileAtomically(path, [&](FileWriter& out) { out.write(text); });
+    WriteFileAtomically(path, {FileKind::Session}, [&](FileWriter& out) { out.write(text); });
 }
 
 }  // namespace tower

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "gui/trend_chart.h"
+#include "io/atomic_file.h"
 #include "io/results_table.h"
 
 namespace {
@@ -26,6 +27,7 @@ QSize ParseSize(const QString& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    tower::RemoveTemporariesOnSignals();
     // Draws off screen whether or not a display is there.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -83,7 +85,7 @@ int main(int argc, char* argv[]) {
             }
         }
         const QSize pictureSize = parser.isSet(size) ? ParseSize(parser.value(size)) : QSize(800, 500);
-        tower::SaveTrendChart(table, chosen, outPath, pictureSize);
+        tower::SaveTrendChart(table, chosen, outPath, pictureSize, inputs.first().toStdString());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tower-plot: %s\n", e.what());

@@ -84,7 +84,7 @@ void WritePng(const std::string& path, const PixelCanvas& canvas) {
     if (!png.problem.empty()) throw Error("Cannot write the picture " + path + ": " + png.problem);
     // A picture can be drawn again from its session: no sync before the rename.
     WriteFileAtomically(
-        path, [&](FileWriter& file) { file.write(png.bytes); }, Durability::Unsynced);
+        path, {FileKind::Picture}, [&](FileWriter& file) { file.write(png.bytes); }, Durability::Unsynced);
 }
 
 }  // namespace tower

@@ -23,6 +23,7 @@ namespace tower {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using test::ReadFile;
 using ::testing::StartsWith;
@@ -178,30 +179,41 @@ TEST_F(RunFaults, ImageReplacedByGarbageBetweenImages) {
 
 // The headless replay meets the same fault the same way: the image that
 // vanished while the one before it was measured ends the replay naming it.
+// The results file stays as it was (or is not made at all): the replay's
+// new file takes its name only once the replay completed.
 TEST(ReplayFault, ImageDeletedBetweenImagesOfAReplay) {
-    const test::TempFolder folder;
-    std::filesystem::create_directory(folder.file("series"));
-    WriteSampleSeries(folder.file("series"), "img", ".dat", SampleSeriesOptions{});
-    const std::string sessionPath = folder.file("session.json");
-    std::filesystem::copy_file(TOWER_SOURCE_DIR "/tests/replay/sample/session.json", sessionPath);
-    const std::string results = folder.file("results.dat");
-    const std::string image1 = folder.file("series/img001.dat");
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "over an existing results file" : "no results file before");
+        const test::TempFolder folder;
+        std::filesystem::create_directory(folder.file("series"));
+        WriteSampleSeries(folder.file("series"), "img", ".dat", SampleSeriesOptions{});
+        const std::string sessionPath = folder.file("session.json");
+        std::filesystem::copy_file(TOWER_SOURCE_DIR "/tests/replay/sample/session.json",
+                                   sessionPath);
+        const std::string results = folder.file("results.dat");
+        const std::string old = std::string(kResultsHeader) + "\r\n 7 ,, 1 ,\r\n";
+        if (existed) test::WriteFile(results, old);
+        const std::string image1 = folder.file("series/img001.dat");
 
-    std::string rowsBefore;
-    ReplayDrawing drawing;
-    drawing.onImageDrawn = [&](double index) {
-        if (index != 0) return;
-        rowsBefore = ReadFile(results);
-        std::filesystem::remove(image1);
-    };
-    const ReplayResult replay =
-        ReplaySession(ReadSession(sessionPath), sessionPath, std::nullopt, drawing);
-    EXPECT_EQ(replay.outcome.end, RunEnd::Failed);
-    EXPECT_THAT(replay.outcome.message, AllOf(StartsWith("Image 1: "), HasSubstr(image1)));
-    EXPECT_EQ(std::count(rowsBefore.begin(), rowsBefore.end(), '\n'), 2);  // header and image 0
-    EXPECT_EQ(ReadFile(results), rowsBefore);
-    EXPECT_THAT(test::FolderEntries(folder.path()),
-                ::testing::ElementsAre("results.dat", "series", "session.json"));
+        ReplayDrawing drawing;
+        drawing.onImageDrawn = [&](double index) {
+            if (index == 0) std::filesystem::remove(image1);
+        };
+        const ReplayResult replay =
+            ReplaySession(ReadSession(sessionPath), sessionPath, std::nullopt, drawing);
+        EXPECT_EQ(replay.outcome.end, RunEnd::Failed);
+        EXPECT_THAT(replay.outcome.message,
+                    AllOf(StartsWith("Image 1: "), HasSubstr(image1),
+                          EndsWith(results + (existed ? " was left as it was" : " was not written"))));
+        if (existed) {
+            EXPECT_EQ(ReadFile(results), old);
+            EXPECT_THAT(test::FolderEntries(folder.path()),
+                        ::testing::ElementsAre("results.dat", "series", "session.json"));
+        } else {
+            EXPECT_THAT(test::FolderEntries(folder.path()),
+                        ::testing::ElementsAre("series", "session.json"));
+        }
+    }
 }
 
 }  // namespace

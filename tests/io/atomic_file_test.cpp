@@ -21,10 +21,10 @@ using test::WriteFile;
 TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary) {
     TempFolder dir;
     const std::string path = dir.file("out.txt");
-    WriteFile(path, "old content that is longer");
+    WriteFile(path, "<svg>old content that is longer</svg>");
     // More than one buffer's worth, in pieces of mixed size.
     std::string expected;
-    WriteFileAtomically(path, [&expected](FileWriter& out) {
+    WriteFileAtomically(path, {FileKind::Picture}, [&expected](FileWriter& out) {
         for (int i = 0; i < 50000; ++i) {
             const std::string piece = std::to_string(i) + (i % 7 == 0 ? "\r\n" : ",");
             out.write(piece);
@@ -41,14 +41,14 @@ TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary) {
 TEST(AtomicFile, FailureInsideTheWriterKeepsTheOldFile) {
     TempFolder dir;
     const std::string path = dir.file("out.txt");
-    WriteFile(path, "old");
-    EXPECT_THROW(WriteFileAtomically(path,
+    WriteFile(path, "<svg>old</svg>");
+    EXPECT_THROW(WriteFileAtomically(path, {FileKind::Picture},
                                      [](FileWriter& out) {
                                          out.write("new");
                                          throw Error("stopped half way");
                                      }),
                  Error);
-    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(ReadFile(path), "<svg>old</svg>");
     EXPECT_THAT(FolderEntries(dir.path()), ElementsAre("out.txt"));
 }
 
@@ -56,7 +56,7 @@ TEST(AtomicFile, MissingFolderIsAnErrorNamingThePath) {
     TempFolder dir;
     const std::string path = dir.file("no-such-folder/out.txt");
     try {
-        WriteFileAtomically(path, [](FileWriter& out) { out.write("x"); });
+        WriteFileAtomically(path, {FileKind::Picture}, [](FileWriter& out) { out.write("x"); });
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_THAT(e.what(), HasSubstr(path));

@@ -25,11 +25,12 @@ TEST(LevelledFile, NamesDifferOnlyInTheWord) {
 TEST(LevelledFile, OneLinePerFirstIndexReplacingTheOldFile) {
     TempFolder dir;
     const std::string path = dir.file("scanTilted000.dat");
-    WriteFile(path, std::string(1000, 'x'));
-
     HeightMatrix one(1, 3.0);
-    WriteLevelledFile(path, one);
-    EXPECT_EQ(ReadFile(path), "3\r\n");
+    WriteLevelledFile(dir.file("one.dat"), one);
+    EXPECT_EQ(ReadFile(dir.file("one.dat")), "3\r\n");
+
+    // An older matrix of the same side is replaced.
+    WriteFile(path, "9,9,9\n9,9,9\n9,9,9\n");
 
     HeightMatrix m(3);
     m(0, 0) = -2;
@@ -40,7 +41,7 @@ TEST(LevelledFile, OneLinePerFirstIndexReplacingTheOldFile) {
     m(2, 2) = 123456.789;
     WriteLevelledFile(path, m);
     EXPECT_EQ(ReadFile(path), "-2,3,0.5\r\n-0.25,1.5E+20,0\r\n0,0,123456.789\r\n");
-    EXPECT_EQ(FolderEntries(dir.path()).size(), 1u);
+    EXPECT_EQ(FolderEntries(dir.path()).size(), 2u);
 }
 
 TEST(LevelledFile, UnwritablePathIsAnErrorNamingIt) {

@@ -55,7 +55,7 @@ struct Writer {
     std::function<void(const std::string&)> write;
 };
 const Writer kWriters[] = {
-    {"whole file", [](const std::string& p) { WriteWholeFile(p, "new\n"); }},
+    {"whole file", [](const std::string& p) { WriteWholeFile(p, {FileKind::Picture}, "<svg/>\n"); }},
     {"results header", [](const std::string& p) { WriteResultsHeader(p); }},
     {"results row", [](const std::string& p) { AppendResultsRow(p, RowOf(1)); }},
     {"results lock", [](const std::string& p) { ResultsLock lock(p); }},
@@ -122,7 +122,7 @@ TEST(OutputTarget, ReplacedFileKeepsItsPermissionBits) {
     for (const mode_t mode : {0600u, 0640u, 0664u, 0200u}) {
         TempFolder dir;
         const std::string path = dir.file("r.dat");
-        WriteFile(path, "old");
+        WriteFile(path, std::string(kResultsHeader) + "\r\n");
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         WriteResultsHeader(path);
         EXPECT_EQ(ModeOf(path) & 07777, mode);
@@ -135,13 +135,13 @@ TEST(OutputTarget, LinksAreFollowedAndStay) {
         TempFolder dir;
         fs::create_directory(dir.file("data"));
         const std::string target = dir.file("data/real.dat");
-        WriteFile(target, "old");
+        WriteFile(target, "");
         const std::string link = dir.file("link.dat");
         fs::create_symlink(relative ? fs::path("data/real.dat") : fs::path(target), link);
-        WriteWholeFile(link, "new");
+        WriteResultsHeader(link);
         AppendResultsRow(link, RowOf(2));
         EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(ReadFile(target), "new" + ResultsRowText(RowOf(2)));
+        EXPECT_EQ(ReadFile(target), std::string(kResultsHeader) + "\r\n" + ResultsRowText(RowOf(2)));
         EXPECT_THAT(FolderEntries(dir.path()), UnorderedElementsAre("data", "link.dat"));
     }
 }
@@ -151,12 +151,12 @@ TEST(OutputTarget, LinksAreFollowedAndStay) {
 TEST(OutputTarget, TemporariesStayOutOfSightAndWithinTheNameLimit) {
     TempFolder dir;
     const std::string longName = dir.file(std::string(255 - 4, 'r') + ".dat");
-    WriteWholeFile(longName, "x");
+    WriteWholeFile(longName, {FileKind::Picture}, "x");
     EXPECT_EQ(ReadFile(longName), "x");
 
     TempFolder other;
     const std::string path = other.file("out.dat");
-    WriteFileAtomically(path, [&](FileWriter& out) {
+    WriteFileAtomically(path, {FileKind::Picture}, [&](FileWriter& out) {
         out.write("y");
         for (const std::string& name : FolderEntries(other.path())) EXPECT_EQ(name.front(), '.') << name;
     });
@@ -170,12 +170,12 @@ TEST(OutputTarget, SignalDuringAWriteLeavesNoTemporary) {
         SCOPED_TRACE(signal);
         TempFolder dir;
         const std::string path = dir.file("out.dat");
-        WriteFile(path, "old");
+        WriteFile(path, "<svg>old</svg>");
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             RemoveTemporariesOnSignals();
-            WriteFileAtomically(path, [&](FileWriter& out) {
+            WriteFileAtomically(path, {FileKind::Picture}, [&](FileWriter& out) {
                 out.write(std::string(1 << 20, 'n'));
                 out.flush();
                 ::raise(signal);
@@ -185,7 +185,7 @@ TEST(OutputTarget, SignalDuringAWriteLeavesNoTemporary) {
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
-        EXPECT_EQ(ReadFile(path), "old");
+        EXPECT_EQ(ReadFile(path), "<svg>old</svg>");
         EXPECT_THAT(FolderEntries(dir.path()), ElementsAre("out.dat"));
     }
 }
@@ -203,10 +203,10 @@ TEST(OutputTarget, FileSizeLimitIsReportedAsSuch) {
             ::setrlimit(RLIMIT_FSIZE, &limit);
             try {
                 if (append) {
-                    WriteFile(path, std::string(4090, 'x'));
+                    WriteFile(path, std::string(kResultsHeader) + "\r\n" + std::string(3876, ' '));
                     AppendResultsRow(path, RowOf(1));
                 } else {
-                    WriteWholeFile(path, std::string(10000, 'x'));
+                    WriteWholeFile(path, {FileKind::Picture}, std::string(10000, 'x'));
                 }
             } catch (const Error& e) {
                 const std::string message = e.what();

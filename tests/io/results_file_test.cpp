@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "core/error.h"
-#include "io/results_header_ahead.h"
+#include "io/atomic_file.h"
 #include "support/temp_folder.h"
 
 namespace tower {
@@ -29,50 +29,38 @@ TEST(ResultsFile, HeaderLineIs212Characters) {
 TEST(ResultsFile, SaveAsEmptiesAnExistingFileToTheHeader) {
     TempFolder dir;
     const std::string path = dir.file("results.dat");
-    WriteFile(path, "old header\r\n 1 , 2 ,\r\n");
+    WriteFile(path, std::string(kResultsHeader) + "\r\n 1 , 2 ,\r\n");
     WriteResultsHeader(path);
     EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
 }
 
-// A replay's header is written while its checks run: until installed the
-// old file stands whole and nothing new shows in its folder; installed, it
-// is the header under the run's lock; refused, it names the file as a
-// header written at once would.
-TEST(ResultsFile, AHeaderWrittenAheadReplacesTheFileOnlyWhenInstalled) {
+// A replay builds its results file under no name: abandoned, the old file
+// stands whole and nothing new shows in its folder; committed, it is the new
+// file under the run's lock.
+TEST(ResultsFile, APendingFileReplacesTheOldOnlyWhenCommitted) {
     TempFolder dir;
     const std::string path = dir.file("results.dat");
-    const std::string old = "old header\r\n 1 , 2 ,\r\n";
+    const std::string old = std::string(kResultsHeader) + "\r\n 1 , 2 ,\r\n";
     WriteFile(path, old);
-    { ResultsHeaderAhead abandoned(path); }
+    {
+        PendingFile abandoned(path, {FileKind::Results});
+        abandoned.writer().write("new");
+    }
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"results.dat"});
 
-    ResultsLock lock;
+    // The lock goes over to the new file as it takes the name.
+    ResultsLock lock(path);
     {
-        ResultsHeaderAhead header(path);
-        header.install(lock);
-        header.ready();
+        PendingFile header(path, {FileKind::Results});
+        header.writer().write(std::string(kResultsHeader) + "\r\n");
+        header.commit(Durability::Synced, [&](int fd) { lock.moveTo(fd, path); });
     }
     EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
     EXPECT_TRUE(lock.held());
     EXPECT_THAT([&] { ResultsLock second(path); },
                 ::testing::ThrowsMessage<Error>(HasSubstr("in use")));
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"results.dat"});
-
-    // Held by another run, or a folder by that name: the install fails.
-    ResultsHeaderAhead held(path);
-    ResultsLock other;
-    held.install(other);
-    EXPECT_THROW(held.ready(), Error);
-    EXPECT_THROW(held.ready(), Error);  // told every time
-    EXPECT_EQ(ReadFile(path), std::string(kResultsHeader) + "\r\n");
-    const std::string folder = dir.file("folder.dat");
-    std::filesystem::create_directory(folder);
-    ResultsHeaderAhead refused(folder);
-    refused.install(other);
-    EXPECT_THAT([&] { refused.ready(); },
-                ::testing::ThrowsMessage<Error>(HasSubstr("folder.dat")));
-    EXPECT_FALSE(other.held());
 }
 
 TEST(ResultsFile, RowsAreAppendedAndAMissingFileIsCreatedWithoutHeader) {

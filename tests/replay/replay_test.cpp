@@ -359,39 +359,45 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
         const char* name;
         std::function<void(Session&)> change;
         const char* message;
-        std::size_t rowsKept;
     };
     const Case cases[] = {
         {"missing field", [](Session& s) { s.runs[0].images[1].selections.erase(Ask::TowerBoxAgain); },
-         "Image 1: the session field \"towerAgain\" is missing", 1},
+         "Image 1: the session field \"towerAgain\" is missing"},
         {"unusable selection",
          [](Session& s) {
              s.runs[0].images[0].selections[Ask::TowerBoxAgain] = {120, 120, 121, 140};
          },
-         "Image 0: the session field \"towerAgain\" holds a selection the run cannot use", 0},
+         "Image 0: the session field \"towerAgain\" holds a selection the run cannot use"},
         {"tower box dragged up and left",
          [](Session& s) {
              s.runs[0].images[0].selections[Ask::TowerBox] = {166, 166, 90, 90};
          },
-         "Image 0: the session field \"tower\" holds a selection the run cannot use", 0},
+         "Image 0: the session field \"tower\" holds a selection the run cannot use"},
         {"point beyond any canvas",
          [](Session& s) {
              s.runs[0].images[0].selections[Ask::TowerBox] = {90, 90, 166, -1e300};
          },
-         "Image 0: the session field \"tower\": ", 0},
+         "Image 0: the session field \"tower\": "},
         {"entry of another index", [](Session& s) { s.runs[0].images[1].index = 2; },
-         "Image 1: the session's next entry is image 2", 1},
+         "Image 1: the session's next entry is image 2"},
         {"too few entries", [](Session& s) { s.runs[0].images.pop_back(); },
-         "Image 2: the session records no more images", 2},
+         "Image 2: the session records no more images"},
     };
+    // The results file the window wrote stays byte for byte whatever fails.
+    const std::string results =
+        ReplayResultsFile(good, (work_ / "session.json").string(), std::nullopt);
+    const std::string old = std::string(kResultsHeader) + "\r\n 0 ,, 1 ,\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        testing::WriteFile(results, old);
         Session session = good;
         c.change(session);
         const ReplayResult result = replaySession(session);
         EXPECT_EQ(result.outcome.end, RunEnd::Failed);
         EXPECT_TRUE(result.outcome.message.starts_with(c.message)) << result.outcome.message;
-        EXPECT_EQ(Rows(ReadFile(result.resultsFile)).size(), c.rowsKept);
+        EXPECT_TRUE(result.outcome.message.ends_with(results + " was left as it was"))
+            << result.outcome.message;
+        EXPECT_EQ(ReadFile(results), old);
     }
 }
 

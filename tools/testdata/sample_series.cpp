@@ -171,7 +171,7 @@ std::vector<std::string> WriteSampleSeries(const std::string& dir, std::string_v
         std::string path =
             ImageFileName((std::filesystem::path(dir) / baseName).string(), index, extension);
         const std::string text = SampleImageText(options, index);
-        WriteFileAtomically(path, [&text](FileWriter& out) { out.write(text); }, Durability::Unsynced);
+        WriteFileAtomically(path, {FileKind::AsciiExport}, [&text](FileWriter& out) { out.write(text); }, Durability::Unsynced);
         paths.push_back(std::move(path));
     }
     return paths;

@@ -73,7 +73,7 @@ std::string StpFileBytes(const StpScan& scan) {
 
 void WriteStpFile(const std::string& path, const StpScan& scan) {
     const std::string bytes = StpFileBytes(scan);
-    WriteFileAtomically(path, [&](FileWriter& out) { out.write(bytes); }, Durability::Unsynced);
+    WriteFileAtomically(path, {FileKind::Scan}, [&](FileWriter& out) { out.write(bytes); }, Durability::Unsynced);
 }
 
 StpScan SyntheticTowerScan(int n, uint32_t seed, bool currentBufferFirst) {
