@@ -1,5 +1,7 @@
 #include "app/run_preflight.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -78,14 +80,36 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
             throw Error(sessionPath + ": " + where + "settings.IndexEnd: the range " +
                         RangeText(run.settings.text) + " holds no image");
         }
-        std::set<std::string> reached;
-        ForEachIndex(params, [&](double index) { reached.insert(NumberText(index)); });
+        // The entries are the images the run visited, in its order; a run
+        // recorded as completed holds every image of its range.
+        std::vector<std::string> visited;
+        ForEachIndex(
+            params, [&](double index) { visited.push_back(NumberText(index)); },
+            static_cast<long>(run.images.size()) + 1);
         for (std::size_t k = 0; k < run.images.size(); ++k) {
             const std::string index = NumberText(run.images[k].index);
-            if (!reached.contains(index)) {
-                throw Error(sessionPath + ": " + where + "images[" + std::to_string(k) +
-                            "].index: image " + index + " is not in the range " +
-                            RangeText(run.settings.text));
+            if (k < visited.size() && visited[k] == index) continue;
+            throw Error(sessionPath + ": " + where + "images[" + std::to_string(k) +
+                        "].index: image " + index +
+                        (k < visited.size()
+                             ? " stands where the run reaches image " + visited[k]
+                             : " lies beyond the range " + RangeText(run.settings.text)));
+        }
+        if (run.end == RecordedEnd::Completed && visited.size() > run.images.size()) {
+            throw Error(sessionPath + ": " + where + "images: the run is recorded as completed " +
+                        "but holds " + std::to_string(run.images.size()) +
+                        " entries; the range " + RangeText(run.settings.text) +
+                        " goes on with image " + visited[run.images.size()]);
+        }
+        // Every image the replay reads is there, and a regular file.
+        for (const SessionImage& image : run.images) {
+            const std::string path =
+                ImageFileName(input.InputBaseName, image.index, input.InputExtension);
+            try {
+                ::close(OpenRegularFile(path));
+            } catch (const Error& e) {
+                throw Error((several ? "Run " + std::to_string(r + 1) + ", " : std::string()) +
+                            "Image " + NumberText(image.index) + ": " + e.what());
             }
         }
         CheckResultsIsNoInput(resultsFile, sessionPath, input, params);

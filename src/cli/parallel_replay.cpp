@@ -1,13 +1,17 @@
 #include "cli/parallel_replay.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +23,9 @@
 
 #include "app/replay_host.h"
 #include "cli/heap_pages.h"
+#include "app/batch_run.h"
+#include "io/atomic_file.h"
+#include "io/levelled_file.h"
 #include "io/session_file.h"
 
 namespace tower {
@@ -37,31 +44,84 @@ struct Job {
     std::string refusal;  // why it will not start, when it will not
 };
 
+// A file a session reads or writes, in words for a message.
+struct FileUse {
+    std::size_t job;
+    std::string role;  // "its results file", "an input image", ...
+    std::string path;
+    bool writes;
+};
+
+// One file, however it is named: device and inode when it exists (links and
+// hard links followed), else its normalised absolute path.
+std::string FileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
+    return "path " + (ec ? fs::absolute(path).lexically_normal() : p).string();
+}
+
+// Every file the replay of `job` reads or writes: the session, the images
+// it visits, its results file (with the record beside it) and the levelled
+// files its switches ask for.
+void NoteFileUses(const Job& job, std::size_t index, std::vector<FileUse>& uses) {
+    uses.push_back({index, "its session file", job.sessionPath, false});
+    uses.push_back({index, "its results file", job.resultsFile, true});
+    uses.push_back({index, "the session record beside its results file",
+                    SessionFileNameFor(job.resultsFile), true});
+    for (const SessionRun& run : job.session->runs) {
+        const InputSeries input = SplitInputFileName(PathFromSession(run.input, job.sessionPath));
+        StageSwitches now = run.settings.switches;
+        for (const SessionImage& image : run.images) {
+            for (auto field : {&StageSwitches::SaveTiltedData, &StageSwitches::SaveFlattenData})
+                if (image.settings.*field) now.*field = image.settings.*field;
+            uses.push_back({index, "an input image",
+                            ImageFileName(input.InputBaseName, image.index, input.InputExtension),
+                            false});
+            for (const auto& [on, word] : {std::pair{now.SaveTiltedData, kTiltedWord},
+                                           std::pair{now.SaveFlattenData, kFlattenWord}}) {
+                if (on.value_or(false))
+                    uses.push_back({index, "a levelled file",
+                                    LevelledFileName(input.InputBaseName, word, image.index,
+                                                     input.InputExtension),
+                                    true});
+            }
+        }
+    }
+}
+
 // Reads each session and finds its results file; refuses the sessions that
-// cannot be read and every session whose results file another one names.
+// cannot be read and every session that writes a file another one reads or
+// writes (the same results file, or one session's output another's input).
 std::vector<Job> PrepareJobs(const std::vector<std::string>& sessions) {
     std::vector<Job> jobs(sessions.size());
-    std::map<fs::path, std::vector<std::size_t>> byResults;
+    std::vector<FileUse> uses;
     for (std::size_t i = 0; i < sessions.size(); ++i) {
         Job& job = jobs[i];
         job.sessionPath = sessions[i];
         try {
             job.session = ReadSession(job.sessionPath);
             job.resultsFile = ReplayResultsFile(*job.session, job.sessionPath, std::nullopt);
-            byResults[fs::weakly_canonical(fs::absolute(job.resultsFile))].push_back(i);
+            NoteFileUses(job, i, uses);
         } catch (const std::exception& e) {
             job.refusal = e.what();
         }
     }
-    for (const auto& [results, users] : byResults) {
-        if (users.size() < 2) continue;
-        for (std::size_t i : users) {
-            std::string others;
-            for (std::size_t j : users) {
-                if (j != i) others += (others.empty() ? "" : ", ") + sessions[j];
+    std::map<std::string, std::vector<const FileUse*>> byFile;
+    for (const FileUse& use : uses) byFile[FileIdentity(use.path)].push_back(&use);
+    for (const auto& [file, users] : byFile) {
+        for (const FileUse* mine : users) {
+            for (const FileUse* theirs : users) {
+                if (theirs->job == mine->job || !(mine->writes || theirs->writes)) continue;
+                std::string& refusal = jobs[mine->job].refusal;
+                if (!refusal.empty()) continue;
+                refusal = "not replayed: " + mine->role + " " + mine->path + " is also " +
+                          (theirs->role.starts_with("its ") ? "the " + theirs->role.substr(4)
+                                                              : theirs->role) +
+                          " of " + sessions[theirs->job];
             }
-            jobs[i].refusal = "not replayed: its results file " + jobs[i].resultsFile +
-                              " is also named by " + others;
         }
     }
     return jobs;
@@ -76,6 +136,69 @@ struct Worker {
     int socket = -1;                 // the parent's end
     std::optional<std::size_t> job;  // the session it is replaying
 };
+
+// The signals that stop a side-by-side replay: the parent passes them on to
+// its workers, waits for them and then ends.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The signal that arrived is written here, for the parent's poll to see.
+int gSignalPipe[2] = {-1, -1};
+
+extern "C" void NoteSignal(int signal) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Catches the stop signals in the parent (their former handlers are restored
+// when it has ended), so that it can pass them on instead of dying alone.
+class StopSignals {
+public:
+    StopSignals() {
+        if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        struct sigaction action {};
+        action.sa_handler = NoteSignal;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+            ::sigaction(kStopSignals[i], nullptr, &old_[i]);
+            // A signal the caller's parent chose to ignore stays ignored.
+            if (old_[i].sa_handler != SIG_IGN) ::sigaction(kStopSignals[i], &action, nullptr);
+        }
+    }
+    ~StopSignals() {
+        if (gSignalPipe[0] < 0) return;
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &old_[i], nullptr);
+        ::close(gSignalPipe[0]);
+        ::close(gSignalPipe[1]);
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    int fd() const { return gSignalPipe[0]; }
+    // The last signal that arrived, or 0.
+    int take() const {
+        unsigned char byte = 0;
+        int last = 0;
+        while (gSignalPipe[0] >= 0 && ::read(gSignalPipe[0], &byte, 1) == 1) last = byte;
+        return last;
+    }
+
+private:
+    struct sigaction old_[std::size(kStopSignals)] {};
+};
+
+// In a worker: the stop signals end it as they end a replay of one session
+// (temporaries removed, results left as they were), and so does its parent's
+// end, however the parent ended.
+void BecomeWorker(pid_t parent) {
+    for (const int signal : kStopSignals) ::signal(signal, SIG_DFL);
+    RemoveTemporariesOnSignals();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::raise(SIGTERM);  // the parent ended before the line above
+}
 
 // A report: whether the session completed, then its text.
 std::string Report(bool completed, const std::string& text) {
@@ -113,8 +236,10 @@ bool StartWorker(const std::vector<Job>& jobs, const SessionReplay& replay,
         problem = std::string("cannot start its replay: ") + std::strerror(errno);
         return false;
     }
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        BecomeWorker(parent);
         // Only the parent may hold the other workers' ends, or a worker would
         // not see its orders end.
         ::close(ends[0]);
@@ -210,9 +335,13 @@ int CheckSessions(const std::vector<std::string>& sessions, std::ostream& out, s
 int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs, std::ostream& out,
                              std::ostream& err, const SessionReplay& replay) {
     const std::vector<Job> prepared = PrepareJobs(sessions);
+    const StopSignals signals;
+    int stoppedBy = 0;
+    std::vector<bool> ended(prepared.size(), false);
     bool anyFailed = false;
     auto failed = [&](const Job& job, const std::string& why) {
         anyFailed = true;
+        ended[static_cast<std::size_t>(&job - prepared.data())] = true;
         err << "tower-batch: " << job.sessionPath << ": " << why << std::endl;
     };
     // Nothing buffered may be copied into a child.
@@ -267,7 +396,17 @@ int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs,
 
         std::vector<pollfd> ready;
         for (const Worker& worker : workers) ready.push_back({worker.socket, POLLIN, 0});
-        if (::poll(ready.data(), ready.size(), -1) < 0) continue;  // interrupted
+        ready.push_back({signals.fd(), POLLIN, 0});
+        const int polled = ::poll(ready.data(), ready.size(), -1);
+        if (const int signal = signals.take()) {
+            // Passed on to every worker; no session starts any more, and the
+            // loop goes on until every worker has ended.
+            stoppedBy = signal;
+            waiting.clear();
+            for (const Worker& worker : workers) ::kill(worker.pid, signal);
+        }
+        if (polled < 0) continue;  // interrupted
+        ready.pop_back();
         for (std::size_t w = ready.size(); w-- > 0;) {
             if (ready[w].revents == 0) continue;
             Worker& worker = workers[w];
@@ -276,15 +415,21 @@ int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs,
             const std::optional<std::string> report = ReceiveReport(worker);
             if (!report) {
                 const std::string how = Reap(worker);
-                if (job) failed(prepared[*job], how);
+                if (job && !stoppedBy) failed(prepared[*job], how);
                 workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(w));
             } else if (job && report->starts_with('1')) {
+                ended[*job] = true;
                 out << prepared[*job].sessionPath << ": " << report->substr(1) << std::endl;
             } else if (job) {
                 failed(prepared[*job], report->size() > 1 ? report->substr(1)
                                                           : "its replay ended without a report");
             }
         }
+    }
+    if (stoppedBy) {
+        for (std::size_t i = 0; i < prepared.size(); ++i)
+            if (!ended[i]) failed(prepared[i], "not replayed: stopped; results left as they were");
+        return 128 + stoppedBy;
     }
     return anyFailed ? 1 : 0;
 }

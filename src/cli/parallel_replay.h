@@ -24,6 +24,11 @@ bool ReplayAndCountRows(const Session& session, const std::string& sessionPath,
 // has ended: on `out` "SESSION: REPORT", on `err` "tower-batch: SESSION: what
 // failed". Sessions that name the same results file are all refused before
 // any session starts. Returns 0 when every session completed, 1 otherwise.
+// SIGINT, SIGTERM and SIGHUP are passed on to the workers (whose replays
+// then leave their results files as they were); once every worker has ended,
+// each session that did not complete gets "not replayed: stopped; results
+// left as they were" and 128 + the signal is returned. A worker ends with
+// its parent, however that ends.
 int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs,
                              std::ostream& out, std::ostream& err,
                              const SessionReplay& replay = ReplayAndCountRows);

@@ -11,7 +11,12 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "cli/parallel_replay.h"
 #include "io/session_file.h"
@@ -27,6 +32,12 @@ bool StandInReplay(const tower::Session&, const std::string& sessionPath, std::s
     if (name.starts_with("crash")) std::raise(SIGKILL);
     if (name.starts_with("silent")) ::_exit(0);
     if (name.starts_with("throw")) throw std::runtime_error("the session is damaged");
+    if (name.starts_with("slow")) {
+        // Says who it is, then works until it is ended.
+        tower::testing::WriteFile(fs::path(sessionPath).replace_extension("pid"),
+                                  std::to_string(::getpid()));
+        for (;;) ::pause();
+    }
     if (name.starts_with("fail")) {
         report = "Image 0: cannot be read";
         return false;
@@ -107,6 +118,67 @@ TEST_F(ParallelReplay, NoMoreWorkersThanJobsAndAllCompletedIsSuccess) {
     for (const auto& [name, report] : ended.done) workers.insert(report);
     EXPECT_EQ(ended.done.size(), names.size());
     EXPECT_LE(workers.size(), 2u);
+}
+
+// Whether `pid` is a process that still runs (a zombie has ended).
+bool Runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// A signal to the parent alone reaches every worker: the parent waits for
+// them, gives each session that did not complete one line, and ends with
+// 128 + the signal; a parent killed outright takes its workers with it.
+TEST_F(ParallelReplay, ASignalToTheParentEndsEveryWorkerFirst) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        tower::testing::TempFolder folder;
+        const std::vector<std::string> names = {"slow1", "slow2", "waiting"};
+        std::vector<std::string> sessions;
+        for (const std::string& name : names) {
+            sessions.push_back(folder.file(name + ".json"));
+            tower::WriteSession(sessions.back(), tower::SampleSeriesSession(1, name + ".dat"));
+        }
+        const std::string errFile = folder.file("err");
+        const pid_t parent = ::fork();
+        ASSERT_GE(parent, 0);
+        if (parent == 0) {
+            std::ostringstream out, err;
+            const int status = tower::ReplaySessionsInParallel(sessions, 2, out, err, StandInReplay);
+            tower::testing::WriteFile(errFile, err.str());
+            ::_exit(status);
+        }
+        // Both workers at work.
+        std::vector<pid_t> workers;
+        for (const char* name : {"slow1.pid", "slow2.pid"}) {
+            const std::string path = folder.file(name);
+            for (int i = 0; i < 1000 && tower::testing::ReadFile(path).empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            workers.push_back(std::stoi(tower::testing::ReadFile(path)));
+        }
+        ::kill(parent, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+        if (signal == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(status));
+            // The workers see their parent's end a moment later.
+            for (int i = 0; i < 500 && (Runs(workers[0]) || Runs(workers[1])); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+            const std::string err = tower::testing::ReadFile(errFile);
+            for (const std::string& session : sessions)
+                EXPECT_NE(err.find("tower-batch: " + session +
+                                   ": not replayed: stopped; results left as they were\n"),
+                          std::string::npos)
+                    << err;
+        }
+        for (const pid_t worker : workers) EXPECT_FALSE(Runs(worker)) << worker;
+    }
 }
 
 }  // namespace

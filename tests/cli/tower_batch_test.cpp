@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <algorithm>
 #include <cstdlib>
+#include <random>
+#include <thread>
 #include <filesystem>
 
+#include "io/results_file.h"
 #include "support/temp_folder.h"
 #include "testdata/sample_series.h"
 
@@ -96,15 +104,72 @@ TEST_F(TowerBatch, AValueThatMeansNothingIsOneLineOnStandardErrorAndTheFileStand
     EXPECT_EQ(ReadFile(work_ / "frame.dat"), results);
 }
 
-TEST_F(TowerBatch, FailureIsOneLineNamingTheImageAndRowsStay) {
+// A replay that fails midway says so in one line, and the results file it
+// would have replaced keeps its bytes.
+TEST_F(TowerBatch, FailureIsOneLineNamingTheImageAndTheResultsFileStays) {
+    const std::string old = std::string(tower::kResultsHeader) + "\r\n 0 ,, 7 ,\r\n";
+    tower::testing::WriteFile((work_ / "r.dat").string(), old);
+    std::filesystem::create_directory(work_ / "series/img002.dat.d");
     fs::remove(work_ / "series/img002.dat");
+    // A folder in the image's place: refused before anything is written.
+    fs::rename(work_ / "series/img002.dat.d", work_ / "series/img002.dat");
     EXPECT_EQ(run((work_ / "session.json").string() + " --results " + (work_ / "r.dat").string()),
               1);
     const std::string message = err();
     EXPECT_TRUE(message.starts_with("tower-batch: Image 2: ")) << message;
+    EXPECT_TRUE(message.ends_with((work_ / "r.dat").string() + " was left as it was\n")) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    const std::string results = ReadFile(work_ / "r.dat");
-    EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3);  // header and 2 rows
+    EXPECT_EQ(ReadFile(work_ / "r.dat"), old);
+}
+
+// A replay killed at any moment, by a signal it can catch or one it cannot,
+// leaves the results file it was replacing byte for byte, and no temporary.
+TEST_F(TowerBatch, KilledAtRandomMomentsTheOldResultsFileStaysWhole) {
+    const std::string old = std::string(tower::kResultsHeader) + "\r\n 0 ,, 7 ,\r\n";
+    const std::string results = (work_ / "results.dat").string();
+    const std::string program = std::string(TOWER_BINARY_DIR) + "/src/cli/tower-batch";
+    const std::string session = (work_ / "session.json").string();
+    auto start = [&] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (!::freopen("/dev/null", "w", stderr)) ::_exit(126);
+            ::execl(program.c_str(), program.c_str(), session.c_str(), nullptr);
+            ::_exit(127);
+        }
+        return pid;
+    };
+    // How long a whole replay takes here, to spread the kills over it.
+    tower::testing::WriteFile(results, old);
+    const auto begun = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(start(), &status, 0);
+    const auto whole = std::chrono::steady_clock::now() - begun;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string replayed = ReadFile(results);
+
+    std::mt19937 random(17);
+    int killedMidway = 0;
+    for (int attempt = 0; attempt < 24; ++attempt) {
+        const int signal = attempt % 2 ? SIGKILL : SIGINT;
+        tower::testing::WriteFile(results, old);
+        const pid_t pid = start();
+        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
+            whole * std::uniform_real_distribution<double>(0, 1.2)(random)));
+        ::kill(pid, signal);
+        ::waitpid(pid, &status, 0);
+        SCOPED_TRACE("attempt " + std::to_string(attempt) + ", status " + std::to_string(status));
+        // Killed before the new file took the name: the old file, whole;
+        // killed after it, or not killed at all: the completed one.
+        const std::string now = ReadFile(results);
+        EXPECT_TRUE(now == old || now == replayed) << now;
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(now, replayed);
+        }
+        if (now == old) ++killedMidway;
+        for (const auto& entry : fs::directory_iterator(work_))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".tower-")) << entry.path();
+    }
+    EXPECT_GT(killedMidway, 0);
 }
 
 TEST_F(TowerBatch, UsageErrorsAndHelp) {
@@ -182,6 +247,31 @@ TEST_F(TowerBatch, SessionsNamingTheSameResultsFileAreRefusedBeforeEitherStarts)
     EXPECT_EQ(Lines(err()), 2) << err();
     EXPECT_NE(err().find("a.json: not replayed: its results file"), std::string::npos) << err();
     EXPECT_NE(err().find("again.json: not replayed: its results file"), std::string::npos) << err();
+}
+
+// One session's output may be no other session's input or output, however
+// it is named (a hard link here): both are refused before either starts.
+TEST_F(TowerBatch, ASessionWritingAnotherOnesInputIsRefusedWithIt) {
+    fs::create_directories(work_ / "other");
+    for (const char* name : {"img000.dat", "img001.dat", "img002.dat"})
+        fs::copy_file(work_ / "series" / name, work_ / "other" / name);
+    fs::create_hard_link(work_ / "series/img002.dat", work_ / "linked.dat");
+    WriteSession(work_ / "a.json", "series/img000.dat", "a.dat");
+    WriteSession(work_ / "c.json", "other/img000.dat", "linked.dat");
+    WriteSession(work_ / "b.json", "other/img000.dat", "b.dat");  // reads what c reads
+    const std::string image = ReadFile(work_ / "series/img002.dat");
+
+    EXPECT_EQ(run("-j 2 " + (work_ / "a.json").string() + " " + (work_ / "c.json").string() + " " +
+                  (work_ / "b.json").string()),
+              1);
+    EXPECT_EQ(ReadFile(work_ / "series/img002.dat"), image);
+    EXPECT_FALSE(fs::exists(work_ / "a.dat"));
+    EXPECT_EQ(Lines(out()), 1) << out();  // b
+    EXPECT_NE(err().find("a.json: not replayed: an input image "), std::string::npos) << err();
+    EXPECT_NE(err().find("c.json: not replayed: its results file "), std::string::npos) << err();
+    EXPECT_NE(err().find("is also an input image of " + (work_ / "a.json").string()),
+              std::string::npos)
+        << err();
 }
 
 // --check gives the refusals a side-by-side replay would, and touches nothing.

@@ -21,9 +21,11 @@ TEST(ReplayPictures, FailureOfTheLastPictureNeverHidesTheRunsOwnError) {
         bool lastImageMissing;
         RunEnd end;
         std::string message;
+        int pictures;
     } cases[] = {
-        {false, RunEnd::Failed, "no picture of image 2"},
-        {true, RunEnd::Failed, "Image 2: "},  // the missing image, not the picture
+        {false, RunEnd::Failed, "no picture of image 2", 2},
+        // The missing image, found before any image is read, not the picture.
+        {true, RunEnd::Failed, "Image 2: ", 0},
     };
     for (const auto& c : cases) {
         const test::TempFolder dir;
@@ -45,7 +47,7 @@ TEST(ReplayPictures, FailureOfTheLastPictureNeverHidesTheRunsOwnError) {
         const ReplayResult result = ReplaySession(session, sessionPath, std::nullopt, drawing);
         EXPECT_EQ(result.outcome.end, c.end);
         EXPECT_TRUE(result.outcome.message.starts_with(c.message)) << result.outcome.message;
-        EXPECT_EQ(pictures, 2);
+        EXPECT_EQ(pictures, c.pictures);
     }
 }
 

@@ -2,6 +2,7 @@
 // reviewed results and with what the generator knows to be true.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -378,10 +379,32 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
              s.runs[0].images[0].selections[Ask::TowerBox] = {90, 90, 166, -1e300};
          },
          "Image 0: the session field \"tower\": "},
+        // Session rules, broken before anything is read.
         {"entry of another index", [](Session& s) { s.runs[0].images[1].index = 2; },
-         "Image 1: the session's next entry is image 2"},
-        {"too few entries", [](Session& s) { s.runs[0].images.pop_back(); },
-         "Image 2: the session records no more images"},
+         "/session.json: images[1].index: image 2 stands where the run reaches image 1"},
+        {"entries out of order",
+         [](Session& s) { std::swap(s.runs[0].images[1], s.runs[0].images[2]); },
+         "/session.json: images[1].index: image 2 stands where the run reaches image 1"},
+        {"entry beyond the range", [](Session& s) { s.runs[0].images.push_back(s.runs[0].images[2]); },
+         "/session.json: images[3].index: image 2 lies beyond the range"},
+        {"too few entries for a completed run", [](Session& s) { s.runs[0].images.pop_back(); },
+         "/session.json: images: the run is recorded as completed but holds 2 entries"},
+        // Images that cannot be read, found before the first one is.
+        {"later image missing",
+         [this](Session&) { fs::remove(work_ / "series/img002.dat"); },
+         "Image 2: Cannot open "},
+        {"later image a folder",
+         [this](Session&) {
+             fs::remove(work_ / "series/img001.dat");
+             fs::create_directory(work_ / "series/img001.dat");
+         },
+         "Image 1: " },
+        {"later image a FIFO",
+         [this](Session&) {
+             fs::remove(work_ / "series/img002.dat");
+             ::mkfifo((work_ / "series/img002.dat").c_str(), 0666);
+         },
+         "Image 2: "},
     };
     // The results file the window wrote stays byte for byte whatever fails.
     const std::string results =
@@ -390,11 +413,18 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::WriteFile(results, old);
+        fs::remove_all(work_ / "series");
+        fs::create_directory(work_ / "series");
+        WriteSampleSeries((work_ / "series").string(), "img", ".dat", SampleSeriesOptions{});
         Session session = good;
         c.change(session);
         const ReplayResult result = replaySession(session);
         EXPECT_EQ(result.outcome.end, RunEnd::Failed);
-        EXPECT_TRUE(result.outcome.message.starts_with(c.message)) << result.outcome.message;
+        const std::string& message = result.outcome.message;
+        // A message of the session's own rules starts with the session's name.
+        const std::string expected =
+            c.message[0] == '/' ? work_.string() + c.message : std::string(c.message);
+        EXPECT_TRUE(message.starts_with(expected)) << message;
         EXPECT_TRUE(result.outcome.message.ends_with(results + " was left as it was"))
             << result.outcome.message;
         EXPECT_EQ(ReadFile(results), old);
