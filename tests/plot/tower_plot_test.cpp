@@ -121,6 +121,44 @@ TEST_F(TowerPlot, RefusalsNameTheirCause) {
     }
 }
 
+// A picture that cannot be written whole (the file-size limit stands in for
+// a full disk), or a target that is no picture, fails and keeps the old
+// file; so does a value the chart cannot draw, named as it is written.
+TEST_F(TowerPlot, WhatCannotBeDrawnOrWrittenFailsAndKeepsTheOldPicture) {
+    const std::string old = "<?xml version=\"1.0\"?>\n<svg width=\"1\"></svg>\n";
+    const std::string program = std::string(TOWER_BINARY_DIR) + "/src/plot/tower-plot ";
+    std::string huge = ReadFile(results_);
+    huge += " 3 ,, 0 , 1 , 1E+308 ,,,,,,,,,\r\n";
+    WriteFile(path("huge.dat"), huge);
+    WriteFile(path("infinite.dat"), ReadFile(results_) + " 3 ,, 0 , 1 , -inf ,,,,,,,,,\r\n");
+    WriteFile(path("notes.svg"), "my notes\n");
+    const struct {
+        std::string command;
+        const char* picture;
+        std::string message;
+    } cases[] = {
+        {"ulimit -f 1; " + program + results_ + " --out " + path("chart.svg"), "chart.svg",
+         path("chart.svg") + ": File too large (the file-size limit"},
+        {program + results_ + " --out " + path("notes.svg"), "notes.svg",
+         path("notes.svg") + " is not a PNG or SVG picture (it holds text beginning \"my notes\")"},
+        {program + path("huge.dat") + " --out " + path("chart.svg"), "chart.svg",
+         path("huge.dat") + ", row 4, column %_Vol_Increase: \"1E+308\" is beyond what the chart draws"},
+        {program + path("infinite.dat") + " --out " + path("chart.svg"), "chart.svg",
+         "row 4, column %_Vol_Increase: \"-inf\" is not a finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        WriteFile(path("chart.svg"), old);
+        const std::string before = ReadFile(path(c.picture));
+        const int status = std::system(("sh -c '" + c.command + "' 2>" + path("err")).c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_THAT(err(), HasSubstr(c.message));
+        EXPECT_EQ(ReadFile(path(c.picture)), before);
+        for (const auto& entry : fs::directory_iterator(work_))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".tower-"));
+    }
+}
+
 TEST_F(TowerPlot, HelpAndVersion) {
     EXPECT_EQ(run("--help"), 0);
     EXPECT_THAT(out(), HasSubstr("--columns"));
