@@ -1,5 +1,10 @@
 #include "app/session_recorder.h"
 
+#include <unistd.h>
+
+#include "core/error.h"
+#include "io/file_checks.h"
+
 #include "app/batch_run.h"
 
 namespace tower {
@@ -23,6 +28,22 @@ std::optional<bool> StageSwitches::*FieldOf(Switch which) {
 }
 
 }  // namespace
+
+void SessionRecorder::continueRecord(const std::string& resultsFile) {
+    const std::string path = SessionFileNameFor(resultsFile);
+    if (::access(path.c_str(), F_OK) != 0) {
+        fresh_ = true;
+        return;
+    }
+    Session record = ReadSession(path);
+    if (!record.results || !SameFile(PathFromSession(*record.results, path), resultsFile)) {
+        throw Error(path + " records another results file than " + resultsFile +
+                    "; choose the results file with Save As to start a new record");
+    }
+    record_ = std::move(record);
+    path_ = path;
+    fresh_ = false;
+}
 
 void SessionRecorder::runBegun(const RunStart& start) {
     const std::string path = SessionFileNameFor(state_.ResultsFileName);

@@ -24,6 +24,12 @@ public:
     // The results file was given a new header: the next run starts a new
     // record. (A run into another results file does so anyway.)
     void startNewRecord() { fresh_ = true; }
+    // The window goes on with an existing results file (after a restart):
+    // the next run is added to the session beside it, so that its replay
+    // still rebuilds the whole file. Without a session there, the next run
+    // starts one. Error, naming the session, when it cannot be read or
+    // records another results file; the record is then unchanged.
+    void continueRecord(const std::string& resultsFile);
     // The record so far.
     const Session& record() const { return record_; }
 

@@ -756,6 +756,8 @@ bool ImageFlattening::chooseResultsFile(const QString& path) {
 bool ImageFlattening::continueResultsFile(const QString& path) {
     try {
         ContinueResultsFile(path.toStdString());
+        // Its record goes on too: a run appends to the session beside it.
+        recorder_->continueRecord(path.toStdString());
     } catch (const std::exception& e) {
         showError(QStringLiteral("Results file"), QString::fromUtf8(e.what()));
         return false;

@@ -205,7 +205,7 @@ TEST(MainWindow, SaveAsWritesTheHeaderAndACancelKeepsTheFirstFile) {
     auto* output = Child<QLineEdit>(window, "OutPutFile");
 
     const auto results = dir / "results.dat";
-    std::ofstream(results) << "old rows\r\n";
+    std::ofstream(results) << std::string(kResultsHeader) << "\r\n 0 ,old row\r\n";
     chosen.save.push_back(QString::fromStdString(results.string()));
     saveAs->click();
     EXPECT_EQ(chosen.filters.back(), "Data File (*.dat);;All files (*)");

@@ -264,6 +264,56 @@ TEST(WindowRun, ARunAfterImageZeroTakesTheEarlierCornerAndTheSessionRebuildsBoth
     EXPECT_EQ(rows, ReplayRows(sessionPath, bench.dir / "replayed.dat"));
 }
 
+// Two runs into one results file with a restart between them: the first
+// is stopped on image 1 (Stop closes the window), the second window is
+// started on the same results file (as --results does) and analyses image 0
+// again. The session beside the file holds both runs, and its replay gives
+// the window's file byte for byte.
+TEST(WindowRun, ARestartWithTheResultsFileAddsToItsSession) {
+    Bench bench("restart", 2);
+    bench.child<QLineEdit>("IndexEnd").setText("001");
+    {
+        Script script(*bench.window);
+        AnalyseSampleImage(script, bench);
+        script.answer(QStringLiteral("Skip image?"), QMessageBox::No)
+            .answer(Q(kLinePrompts[0]), QMessageBox::Ok)
+            .act([&bench] { bench.child<QPushButton>("StopFitting").click(); });
+        bench.child<QPushButton>("StartFitting").click();
+        EXPECT_TRUE(script.done());
+        ASSERT_EQ(bench.window->lastOutcome()->end, RunEnd::Stopped);
+    }
+
+    // The program started again on the same results file.
+    bench.window = std::make_unique<ImageFlattening>();
+    ImageFlattening& again = *bench.window;
+    again.resize(1280, 860);
+    again.show();
+    ASSERT_TRUE(again.chooseInputFile(Q((bench.dir / "series" / "img000.dat").string())));
+    ASSERT_TRUE(again.continueResultsFile(Q(bench.results.string())));
+    bench.child<QLineEdit>("IndexEnd").setText("000");
+    {
+        Script script(again);
+        AnalyseSampleImage(script, bench);
+        bench.child<QPushButton>("StartFitting").click();
+        EXPECT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+        EXPECT_TRUE(script.done());
+        ASSERT_EQ(again.lastOutcome()->end, RunEnd::Completed) << again.lastOutcome()->message;
+    }
+
+    const auto sessionPath = SessionFileNameFor(bench.results.string());
+    const Session session = ReadSession(sessionPath);
+    ASSERT_EQ(session.runs.size(), 2u);
+    EXPECT_EQ(session.runs[0].end, RecordedEnd::Stopped);
+    EXPECT_EQ(session.runs[0].images.size(), 1u);
+    EXPECT_EQ(session.runs[1].end, RecordedEnd::Completed);
+    const std::string written = testing::ReadFile(bench.results);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);  // header and two rows
+    const auto replayed = bench.dir / "replayed.dat";
+    const ReplayResult replay = ReplaySession(session, sessionPath, replayed.string());
+    ASSERT_EQ(replay.outcome.end, RunEnd::Completed) << replay.outcome.message;
+    EXPECT_EQ(testing::ReadFile(replayed), written);
+}
+
 TEST(WindowRun, WaitsWithoutBurningCpuAndStopEndsTheRunWithoutARow) {
     Bench bench("stop-while-waiting");
     Script script(*bench.window);
