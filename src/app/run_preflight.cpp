@@ -101,10 +101,12 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
                         " entries; the range " + RangeText(run.settings.text) +
                         " goes on with image " + visited[run.images.size()]);
         }
-        // Every image the replay reads is there, and a regular file.
+        // Every image the replay reads is there, and a regular file; a
+        // missing image recorded as skipped is not read.
         for (const SessionImage& image : run.images) {
             const std::string path =
                 ImageFileName(input.InputBaseName, image.index, input.InputExtension);
+            if (image.skip && ::access(path.c_str(), F_OK) != 0) continue;
             try {
                 ::close(OpenRegularFile(path));
             } catch (const Error& e) {
