@@ -34,7 +34,7 @@ bool StandInReplay(const tower::Session&, const std::string& sessionPath, std::s
     if (name.starts_with("throw")) throw std::runtime_error("the session is damaged");
     if (name.starts_with("slow")) {
         // Says who it is, then works until it is ended.
-        tower::testing::WriteFile(fs::path(sessionPath).replace_extension("pid"),
+        tower::test::WriteFile(fs::path(sessionPath).replace_extension("pid"),
                                   std::to_string(::getpid()));
         for (;;) ::pause();
     }
@@ -135,7 +135,7 @@ bool Runs(pid_t pid) {
 TEST_F(ParallelReplay, ASignalToTheParentEndsEveryWorkerFirst) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
-        tower::testing::TempFolder folder;
+        tower::test::TempFolder folder;
         const std::vector<std::string> names = {"slow1", "slow2", "waiting"};
         std::vector<std::string> sessions;
         for (const std::string& name : names) {
@@ -148,16 +148,16 @@ TEST_F(ParallelReplay, ASignalToTheParentEndsEveryWorkerFirst) {
         if (parent == 0) {
             std::ostringstream out, err;
             const int status = tower::ReplaySessionsInParallel(sessions, 2, out, err, StandInReplay);
-            tower::testing::WriteFile(errFile, err.str());
+            tower::test::WriteFile(errFile, err.str());
             ::_exit(status);
         }
         // Both workers at work.
         std::vector<pid_t> workers;
         for (const char* name : {"slow1.pid", "slow2.pid"}) {
             const std::string path = folder.file(name);
-            for (int i = 0; i < 1000 && tower::testing::ReadFile(path).empty(); ++i)
+            for (int i = 0; i < 1000 && tower::test::ReadFile(path).empty(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            workers.push_back(std::stoi(tower::testing::ReadFile(path)));
+            workers.push_back(std::stoi(tower::test::ReadFile(path)));
         }
         ::kill(parent, signal);
         int status = 0;
@@ -170,7 +170,7 @@ TEST_F(ParallelReplay, ASignalToTheParentEndsEveryWorkerFirst) {
         } else {
             ASSERT_TRUE(WIFEXITED(status));
             EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-            const std::string err = tower::testing::ReadFile(errFile);
+            const std::string err = tower::test::ReadFile(errFile);
             for (const std::string& session : sessions)
                 EXPECT_NE(err.find("tower-batch: " + session +
                                    ": not replayed: stopped; results left as they were\n"),

@@ -108,7 +108,7 @@ TEST_F(TowerBatch, AValueThatMeansNothingIsOneLineOnStandardErrorAndTheFileStand
 // would have replaced keeps its bytes.
 TEST_F(TowerBatch, FailureIsOneLineNamingTheImageAndTheResultsFileStays) {
     const std::string old = std::string(tower::kResultsHeader) + "\r\n 0 ,, 7 ,\r\n";
-    tower::testing::WriteFile((work_ / "r.dat").string(), old);
+    tower::test::WriteFile((work_ / "r.dat").string(), old);
     std::filesystem::create_directory(work_ / "series/img002.dat.d");
     fs::remove(work_ / "series/img002.dat");
     // A folder in the image's place: refused before anything is written.
@@ -139,7 +139,7 @@ TEST_F(TowerBatch, KilledAtRandomMomentsTheOldResultsFileStaysWhole) {
         return pid;
     };
     // How long a whole replay takes here, to spread the kills over it.
-    tower::testing::WriteFile(results, old);
+    tower::test::WriteFile(results, old);
     const auto begun = std::chrono::steady_clock::now();
     int status = 0;
     ::waitpid(start(), &status, 0);
@@ -151,7 +151,7 @@ TEST_F(TowerBatch, KilledAtRandomMomentsTheOldResultsFileStaysWhole) {
     int killedMidway = 0;
     for (int attempt = 0; attempt < 24; ++attempt) {
         const int signal = attempt % 2 ? SIGKILL : SIGINT;
-        tower::testing::WriteFile(results, old);
+        tower::test::WriteFile(results, old);
         const pid_t pid = start();
         std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
             whole * std::uniform_real_distribution<double>(0, 1.2)(random)));

@@ -306,12 +306,12 @@ TEST(WindowRun, ARestartWithTheResultsFileAddsToItsSession) {
     EXPECT_EQ(session.runs[0].end, RecordedEnd::Stopped);
     EXPECT_EQ(session.runs[0].images.size(), 1u);
     EXPECT_EQ(session.runs[1].end, RecordedEnd::Completed);
-    const std::string written = testing::ReadFile(bench.results);
+    const std::string written = test::ReadFile(bench.results);
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3);  // header and two rows
     const auto replayed = bench.dir / "replayed.dat";
     const ReplayResult replay = ReplaySession(session, sessionPath, replayed.string());
     ASSERT_EQ(replay.outcome.end, RunEnd::Completed) << replay.outcome.message;
-    EXPECT_EQ(testing::ReadFile(replayed), written);
+    EXPECT_EQ(test::ReadFile(replayed), written);
 }
 
 TEST(WindowRun, WaitsWithoutBurningCpuAndStopEndsTheRunWithoutARow) {

@@ -412,7 +412,7 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
     const std::string old = std::string(kResultsHeader) + "\r\n 0 ,, 1 ,\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::WriteFile(results, old);
+        test::WriteFile(results, old);
         fs::remove_all(work_ / "series");
         fs::create_directory(work_ / "series");
         WriteSampleSeries((work_ / "series").string(), "img", ".dat", SampleSeriesOptions{});
