@@ -384,7 +384,7 @@ TEST(OfferedSelections, AcceptTheImageFollowsADriftingGrowingSeries) {
         QTest::keyClick(modal, Qt::Key_Return, Qt::ControlModifier);
     };
     for (int image = 1; image < 6; ++image) {
-        script.onModal([&, image](QWidget* modal) {
+        script.onModal([&](QWidget* modal) {
             perImage.push_back(gestures);
             auto* box = qobject_cast<QMessageBox*>(modal);
             if (!box || box->text() != "Skip image?") return;  // the test fails
