@@ -1,6 +1,7 @@
 #include "io/image_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +43,7 @@ class LineReader {
 public:
     explicit LineReader(const std::string& path) : path_(path) {
         fd_ = OpenRegularFile(path);
+        ::fstat(fd_, &opened_);
         thread_local std::vector<char> buffer;
         buffer.resize(kBlockSize);
         buf_ = buffer.data();
@@ -166,7 +168,23 @@ public:
         return true;
     }
 
+    // A file rewritten, grown, cut or replaced while it was read gives values
+    // of two images: an Error naming it.
+    void checkUnchanged() const {
+        struct stat now {}, named {};
+        const bool same = ::fstat(fd_, &now) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+                          now.st_size == opened_.st_size &&
+                          now.st_mtim.tv_sec == opened_.st_mtim.tv_sec &&
+                          now.st_mtim.tv_nsec == opened_.st_mtim.tv_nsec &&
+                          named.st_ino == opened_.st_ino && named.st_dev == opened_.st_dev;
+        if (!same)
+            throw Error(path_ + " changed while it was read (its size, modification time or "
+                                "file differ before and after); read it again when it is whole");
+    }
+
 private:
+    struct stat opened_ {};
+
     std::string_view trimCr(std::size_t from, std::size_t to) const {
         if (to > from && buf_[to - 1] == '\r') --to;
         return {buf_ + from, to - from};
@@ -476,6 +494,7 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
     }
 
     filler.flush();
+    reader.checkUnchanged();
     guard.read = true;
     info.scanSize = carry.scanSize;
     info.pixelSize = carry.scanSize / n;

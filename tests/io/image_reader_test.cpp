@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -445,6 +450,46 @@ TEST(ImageFileName, IndexTextBetweenBaseAndExtension) {
         EXPECT_EQ(ImageFileName("/data/scan", index, ".dat"),
                   std::string("/data/scan") + middle + ".dat");
     }
+}
+
+}  // namespace
+}  // namespace tower
+
+namespace tower {
+namespace {
+
+// A file rewritten while it is read (here its modification time moves all
+// the while, as a writer's would) is an error naming it, never a grid of two
+// images; once it stands still it reads again.
+TEST(ImageReader, AFileThatChangesWhileItIsReadIsAnError) {
+    TempFolder dir;
+    const std::string path = dir.file("img000.dat");
+    const int n = 512;
+    WriteFile(path, Join(Plus(Header(HeaderLayout::PicoScan419),
+                              std::vector<std::string>(n * n, "1"))));
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        for (long tick = 1; writing; ++tick) {
+            const timespec times[2] = {{tick, 0}, {tick, 0}};
+            ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+        }
+    });
+    bool named = false;
+    for (int attempt = 0; attempt < 50 && !named; ++attempt) {
+        HeightMatrix heights;
+        ReaderCarry carry;
+        try {
+            ReadImage(path, n, HeaderLayout::PicoScan419, carry, heights);
+        } catch (const Error& e) {
+            named = std::string(e.what()).starts_with(path + " changed while it was read");
+        }
+    }
+    writing = false;
+    writer.join();
+    EXPECT_TRUE(named);
+    HeightMatrix heights;
+    ReaderCarry carry;
+    EXPECT_NO_THROW(ReadImage(path, n, HeaderLayout::PicoScan419, carry, heights));
 }
 
 }  // namespace
