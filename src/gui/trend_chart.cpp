@@ -1,5 +1,6 @@
 #include "gui/trend_chart.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
@@ -8,10 +9,10 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
-#include <QBuffer>
 #include <QSvgGenerator>
 #include <QValueAxis>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -25,11 +26,17 @@ namespace tower {
 namespace {
 
 // Axis limits that leave the outermost points off the frame; a single value
-// gets a band of a tenth of itself around it (1 around 0).
+// gets a band of a tenth of itself around it (1 around 0). The band is never
+// narrower than a billionth of the values' size, so a step between ticks
+// stays far above the spacing of doubles there.
 std::pair<double, double> Padded(double low, double high) {
     if (!(low <= high)) return {0, 1};
-    const double margin = high > low ? (high - low) * 0.05 : low != 0 ? std::abs(low) * 0.1 : 1;
-    return {low - margin, high + margin};
+    const double size = std::max(std::abs(low), std::abs(high));
+    const double margin = high > low ? high * 0.05 - low * 0.05 : low != 0 ? size * 0.1 : 1;
+    const double padded = std::max(margin, size * 1e-9);
+    const double padLow = low - padded, padHigh = high + padded;
+    if (!std::isfinite(padLow) || !std::isfinite(padHigh)) return {low, high};
+    return {padLow, padHigh};
 }
 
 // A step of 1, 2 or 5 times a power of ten that cuts `span` into at most
@@ -55,15 +62,40 @@ double TicksIn(double low, double high, double step) {
     return std::floor(high / step) - std::ceil(low / step) + 1;
 }
 
+// A printf format with as many significant digits as tell apart the ticks
+// `step` apart in [low, high]: "%g"'s six make 90.58305 and 90.5831 alike.
+QString LabelFormat(double low, double high, double step) {
+    const double size = std::max(std::abs(low), std::abs(high));
+    if (!(size > 0) || !(step > 0)) return QStringLiteral("%g");
+    const int digits =
+        static_cast<int>(std::floor(std::log10(size)) - std::floor(std::log10(step))) + 1;
+    return QStringLiteral("%.%1g").arg(std::clamp(digits, 6, 15));
+}
+
 // Ticks on whole multiples of a nice step, so image indices read 0, 1, 2 ...;
-// no more than `maxTicks` of them.
+// no more than `maxTicks` of them. The axis builds its ticks whenever its
+// range or step changes, so neither may pair with the other's old value: a
+// step fit for a narrow range set on a wide one makes millions of ticks. The
+// axis first gets a step wider than both ranges, then the range, then its
+// step.
 void PlaceTicks(QValueAxis& axis, double low, double high, double smallestStep, int maxTicks) {
-    axis.setRange(low, high);
-    axis.setTickType(QValueAxis::TicksDynamic);
-    axis.setTickAnchor(0);
     double step = std::max(smallestStep, NiceStep(high - low, 8));
+    if (!std::isfinite(step) || !(step > 0)) {
+        axis.setTickType(QValueAxis::TicksFixed);
+        axis.setTickCount(2);
+        axis.setRange(low, high);
+        return;
+    }
     while (TicksIn(low, high, step) > maxTicks) step = NextNiceStep(step);
+    const double wide = std::max({std::abs(axis.min()), std::abs(axis.max()), std::abs(low),
+                                  std::abs(high), step}) *
+                        4;
+    axis.setTickInterval(wide);
+    axis.setTickAnchor(0);
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setRange(low, high);
     axis.setTickInterval(step);
+    axis.setLabelFormat(LabelFormat(low, high, step));
 }
 
 // Qt Charts cuts a y label down to "..." when the plot's height per tick is
@@ -89,13 +121,54 @@ void FitYTicks(const QChart& chart) {
     PlaceTicks(*axis, axis->min(), axis->max(), 0, MaxYTicks(*axis, height));
 }
 
-// Ten colours that stay apart from each other, also in grey print.
-constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
-                                    "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
-
 // Largest magnitude a chart takes: far beyond any measurement, and small
 // enough that the axis span and its ticks stay finite numbers.
 constexpr double kMaxChartMagnitude = 1e30;
+
+bool Drawable(const TrendPoint& p) {
+    return std::fabs(p.value) <= kMaxChartMagnitude && std::fabs(p.index) <= kMaxChartMagnitude;
+}
+
+// A column of more points than the chart is wide is drawn from at most this
+// many groups of consecutive points, and marks its points only while they
+// are this few: more only slow the drawing down (each point is stroked and
+// marked) without showing more.
+constexpr std::size_t kDrawnGroups = 1000;
+constexpr std::size_t kMarkedPoints = 500;
+
+// The points drawn for `points`: all of them when `group` is 1; otherwise,
+// of every `group` consecutive points, the first, the last and those with
+// the least and the greatest index and value, in their order, so that the
+// line still reaches every extreme it reached.
+QList<QPointF> Drawn(const std::vector<TrendPoint>& points, std::size_t group) {
+    QList<QPointF> drawn;
+    if (group <= 1) {
+        drawn.reserve(static_cast<qsizetype>(points.size()));
+        for (const TrendPoint& p : points)
+            if (Drawable(p)) drawn.append(QPointF(p.index, p.value));
+        return drawn;
+    }
+    drawn.reserve(static_cast<qsizetype>(6 * (points.size() / group + 1)));
+    for (std::size_t from = 0; from < points.size(); from += group) {
+        const std::size_t to = std::min(points.size(), from + group);
+        std::array<std::size_t, 6> kept{from, to - 1, from, from, from, from};
+        for (std::size_t i = from; i < to; ++i) {
+            if (points[i].index < points[kept[2]].index) kept[2] = i;
+            if (points[i].index > points[kept[3]].index) kept[3] = i;
+            if (points[i].value < points[kept[4]].value) kept[4] = i;
+            if (points[i].value > points[kept[5]].value) kept[5] = i;
+        }
+        std::sort(kept.begin(), kept.end());
+        const auto end = std::unique(kept.begin(), kept.end());
+        for (auto k = kept.begin(); k != end; ++k)
+            if (Drawable(points[*k])) drawn.append(QPointF(points[*k].index, points[*k].value));
+    }
+    return drawn;
+}
+
+// Ten colours that stay apart from each other, also in grey print.
+constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
+                                    "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
 
 // Refuses a chosen cell that holds a number the chart cannot draw: not
 // finite, or beyond kMaxChartMagnitude. Text that is no number stays a gap.
@@ -116,7 +189,8 @@ void CheckChartValues(const ResultsTable& table, const QStringList& columns,
             const std::string where = std::string(source) + ", row " + std::to_string(row + 1) +
                                       ", column " + table.columns[column] + ": ";
             if (!overflow && !std::isfinite(value))
-                throw Error(where + QuotedText(cell) + " is not a finite number; the chart cannot draw it");
+                throw Error(where + QuotedText(cell) +
+                            " is not a finite number; the chart cannot draw it");
             if (overflow || std::fabs(value) > kMaxChartMagnitude)
                 throw Error(where + QuotedText(cell) +
                             " is beyond what the chart draws (at most 1E+30 in magnitude)");
@@ -137,7 +211,6 @@ void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList&
         const QList<QAbstractAxis*> axes = chart.axes(orientation);
         if (!axes.isEmpty()) return static_cast<QValueAxis*>(axes.front());
         auto* axis = new QValueAxis;
-        axis->setLabelFormat(QStringLiteral("%g"));
         chart.addAxis(axis, side);
         return axis;
     };
@@ -162,12 +235,15 @@ void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList&
         const QColor colour(kPalette[shown % std::size(kPalette)]);
         ++shown;
         const TrendSegments segments = TrendOf(table, *column);
+        std::size_t points = 0;
+        for (const auto& segment : segments) points += segment.size();
+        const std::size_t group = (points + kDrawnGroups - 1) / kDrawnGroups;
         // A column without values still gets its legend entry.
         const std::size_t count = std::max<std::size_t>(segments.size(), 1);
         for (std::size_t s = 0; s < count; ++s) {
             auto* series = new QLineSeries;
             series->setName(name);
-            series->setPointsVisible(true);
+            series->setPointsVisible(points <= kMarkedPoints);
             QPen pen(colour);
             pen.setWidthF(2);
             series->setPen(pen);
@@ -177,12 +253,13 @@ void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList&
                     if (std::fabs(p.value) > kMaxChartMagnitude ||
                         std::fabs(p.index) > kMaxChartMagnitude)
                         continue;
-                    series->append(p.index, p.value);
                     xLow = std::min(xLow, p.index);
                     xHigh = std::max(xHigh, p.index);
                     yLow = std::min(yLow, p.value);
                     yHigh = std::max(yHigh, p.value);
                 }
+                // Handed over in one piece: point by point, each one redraws.
+                series->replace(Drawn(segments[s], group));
             }
             chart.addSeries(series);
             series->attachAxis(xAxis);

@@ -15,9 +15,11 @@ namespace tower {
 QStringList DefaultTrendColumns();
 
 // Fills `chart` (emptied first) with one line per column of `table` against
-// the image index, with a marker at every value, a gap where a value is
-// missing, and a legend of the column names. Names the table lacks are left
-// out.
+// the image index, with a marker at every value (while a column has no more
+// than a few hundred), a gap where a value is missing, and a legend of the
+// column names. Names the table lacks are left out. A column of many
+// thousands of values is drawn through the extremes of each group of
+// consecutive values, as many as the chart can show.
 void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList& columns);
 
 // Draws the trend chart of `columns` at `size` into `path`: SVG when the name

@@ -103,6 +103,17 @@ private:
     }
 };
 
+// Dialogs that are always cancelled.
+class NoDialogs final : public FileDialogs {
+public:
+    std::optional<QString> openFile(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+};
+
 // A modal box seen by the script.
 struct SeenBox {
     QString title;
