@@ -210,6 +210,7 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
         const bool several = plan.runs.size() > 1;
         for (std::size_t i = 0; i < plan.runs.size(); ++i) {
             const PlannedRun& planned = plan.runs[i];
+            if (planned.passedOver) continue;
             const SessionRun& run = *planned.record;
             // The window's state as this run found it.
             MainWindowState state;

@@ -136,8 +136,9 @@ struct ReplayResult {
 // As" writes it, then the rows) from every run of the session in order, each
 // from the state it took over and with the input it recorded (relative paths
 // are taken from the session's folder). `results` overrides the session's
-// results file. The new file replaces the results file only once every run
-// went as far as its record: a replay that fails, is stopped or dies leaves
+// results file. A run recorded as ending before its first image is passed
+// over, as it wrote nothing. The new file replaces the results file only once
+// every run went as far as its record: a replay that fails, is stopped or dies leaves
 // the old file byte for byte, and its message says so. An existing results
 // file is replaced only when it is a results file and no other session's
 // record lies beside it. What fails after the plan (an unwritable results

@@ -17,6 +17,8 @@ ReplayPlan PlanReplay(const Session& session, const std::string& sessionPath,
     for (const SessionRun& run : session.runs) {
         PlannedRun& planned = plan.runs.emplace_back();
         planned.record = &run;
+        planned.passedOver = run.images.empty() && run.end != RecordedEnd::Completed;
+        if (planned.passedOver) continue;
         planned.inputFile = PathFromSession(run.input, sessionPath);
         planned.input = SplitInputFileName(planned.inputFile);
         const CheckedSettings checked = CheckRunSettings(run.settings.text);

@@ -17,6 +17,11 @@ struct PlannedRun {
     std::string inputFile;
     InputSeries input;
     RunParameters parameters;
+    // The run ended (failed, stopped or cut off) before it finished its
+    // first image: it wrote no row, and what it could not read then its
+    // replay must not read now. It is replayed as nothing; its input and
+    // settings are neither resolved nor checked.
+    bool passedOver = false;
 };
 
 // A session resolved once for its replay: the results file, and every run

@@ -71,6 +71,7 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
     std::optional<ImageReadAhead> firstImage;
     for (std::size_t r = 0; r < plan.runs.size(); ++r) {
         const SessionRun& run = *plan.runs[r].record;
+        if (plan.runs[r].passedOver) continue;
         const std::string where = several ? "runs[" + std::to_string(r) + "]." : "";
         const RunParameters& params = plan.runs[r].parameters;
         const InputSeries& input = plan.runs[r].input;

@@ -19,6 +19,7 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 // Everything a replay can check before it empties an existing results file,
 // so that a replay that cannot run leaves that file byte for byte. Run after
 // the plan held no refusal.
+// Runs that ended before their first image are passed over.
 // - the session itself: a lone run's range, and that of every run that
 //   records images, holds an image, and every entry's index is one its
 //   run's range reaches;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/replay_host.h"
+#include "core/error.h"
 #include "core/leading_number.h"
 #include "io/results_file.h"
 #include "io/results_lock.h"
@@ -249,6 +250,51 @@ TEST_F(ReplayTest, RunsIntoOneResultsFileReplayToTheSameBytes) {
     live.host.answers["Skip image?"] = {Answer::Yes};
     ASSERT_EQ(live.run("000", "000").end, RunEnd::Completed);
     EXPECT_EQ(ReadSession(live.sessionPath()).runs.size(), 1u);
+}
+
+// Runs that failed before their first image (an image resolution the file
+// does not hold; a scan file chosen as input) wrote nothing and read nothing:
+// the replay passes them over, never touching what they could not read, and
+// rebuilds the rows of the runs after them.
+TEST_F(ReplayTest, RunsThatFailedBeforeTheirFirstImageReplayAsNothing) {
+    LiveRun live;
+    live.host.settings.ImageResolution = "25";
+    ASSERT_EQ(live.run("000", "001").end, RunEnd::Failed);
+    live.host.settings.ImageResolution = "64";
+    live.host.corners = {"Bottom Left"};
+    live.scriptImage(0);
+    live.scriptImage(1);
+    ASSERT_EQ(live.run("000", "001").end, RunEnd::Completed);
+    const MainWindowState series = live.state;
+    { std::ofstream(live.dir_ / "scan002.STP", std::ios::binary) << "UK SOFT\r\n"; }
+    live.state.InputFile = (live.dir_ / "scan002.STP").string();
+    live.state.input = SplitInputFileName(live.state.InputFile);
+    const RunOutcome scan = live.run("002", "002");
+    ASSERT_EQ(scan.end, RunEnd::Failed);
+    EXPECT_TRUE(scan.message.starts_with("Image 2: ")) << scan.message;
+    live.state = series;
+    live.scriptImage(2);
+    ASSERT_EQ(live.run("002", "002").end, RunEnd::Completed);
+    const std::string written = ReadFile(live.state.ResultsFileName);
+    ASSERT_EQ(Rows(written).size(), 3u);
+
+    const Session session = ReadSession(live.sessionPath());
+    ASSERT_EQ(session.runs.size(), 4u);
+    EXPECT_EQ(session.runs[0].end, RecordedEnd::Failed);
+    EXPECT_TRUE(session.runs[0].images.empty());
+    EXPECT_EQ(session.runs[2].end, RecordedEnd::Failed);
+    // What the failed runs could not read is gone: the replay does not look.
+    fs::remove(live.dir_ / "scan002.STP");
+    const std::string again = (live.dir_ / "again.dat").string();
+    const ReplayResult result = ReplaySession(session, live.sessionPath(), again);
+    ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+    EXPECT_EQ(result.rows, 3);
+    EXPECT_EQ(ReadFile(again), written);
+
+    // A session of nothing but such a run records no run over an image.
+    Session nothing;
+    nothing.runs = {session.runs[0]};
+    EXPECT_THROW(ReplaySession(nothing, live.sessionPath(), again), Error);
 }
 
 // A session records its paths from its own folder: recorded with paths
