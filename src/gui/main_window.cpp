@@ -273,6 +273,13 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     readout_->pointAt(std::nullopt);
     for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
     inputImage_->setFocusPolicy(Qt::StrongFocus);
+    runLockNote_ = Named(new QLabel(QStringLiteral("Files and index range locked during the run")),
+                         "RunLockNote");
+    runLockNote_->setToolTip(
+        QStringLiteral("Load File, Save As, Recent Series, the index range and the image "
+                       "resolution stay as the run read them until it ends."));
+    runLockNote_->hide();
+    statusBar()->addPermanentWidget(runLockNote_);
     inputImage_->setPointerHandler([this](std::optional<QPointF> p) { readout_->pointAt(p); });
     SetMainWindowTooltips(*this);
     startFitting_->setShortcut(QKeySequence(Qt::Key_F5));
@@ -315,6 +322,7 @@ void ImageFlattening::buildControls() {
     auto* loadData = Named(new QPushButton(QStringLiteral("Load File")), "LoadData");
     top->addWidget(loadData, 0, 2);
     connect(loadData, &QPushButton::clicked, this, [this] { this->loadData(); });
+    fileChoices_.push_back(loadData);
 
     auto* range = new IndexRangeRow;
     indexStart_ = range->first();
@@ -334,6 +342,7 @@ void ImageFlattening::buildControls() {
     auto* saveAs = Named(new QPushButton(QStringLiteral("Save As")), "SaveAs");
     top->addWidget(saveAs, 2, 2);
     connect(saveAs, &QPushButton::clicked, this, [this] { this->saveAs(); });
+    fileChoices_.push_back(saveAs);
 
     auto makeSwitch = [this](Switch which, const char* name, const char* caption, bool ticked) {
         auto* box = Named(new QCheckBox(QString::fromLatin1(caption)), name);
@@ -482,6 +491,7 @@ void ImageFlattening::buildMenu() {
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     recentMenu_ = file->addMenu(QStringLiteral("Recent Series"));
     recentMenu_->setObjectName(QStringLiteral("RecentSeries"));
+    fileChoices_.insert(fileChoices_.end(), {load, save, recentMenu_});
     showRecentSeries();
     file->addSeparator();
     QAction* get = file->addAction(QStringLiteral("Get AFM Images"));
@@ -514,6 +524,9 @@ void ImageFlattening::buildMenu() {
     offerPrevious_->setToolTip(
         QStringLiteral("Draw the previous image's line or box in place after each prompt: "
                        "Enter takes it, a drag draws a new one."));
+    connect(offerPrevious_, &QAction::toggled, this, [this](bool on) {
+        if (!on && offering_) offering_->withdrawOffer();
+    });
 
     // How the maps spread their colours; remembered, never part of a session.
     QMenu* colours = view->addMenu(QStringLiteral("&Colour Range"));
@@ -567,7 +580,7 @@ void ImageFlattening::showRecentSeries() {
     for (const QString& path : remembered_.recentSeries) {
         recentMenu_->addAction(path, this, [this, path] { chooseInputFile(path); });
     }
-    recentMenu_->setEnabled(!remembered_.recentSeries.isEmpty());
+    recentMenu_->setEnabled(!remembered_.recentSeries.isEmpty() && !running());
 }
 
 void ImageFlattening::showAbout() {
@@ -621,7 +634,26 @@ void ImageFlattening::rememberChoices() {
 }
 
 bool ImageFlattening::running() const {
-    return run_->running();
+    return run_ && run_->running();
+}
+
+void ImageFlattening::lockForRun(bool locked) {
+    for (QObject* choice : fileChoices_) {
+        if (auto* widget = qobject_cast<QWidget*>(choice))
+            widget->setEnabled(!locked);
+        else if (auto* action = qobject_cast<QAction*>(choice))
+            action->setEnabled(!locked);
+    }
+    if (!locked) showRecentSeries();
+    for (QLineEdit* box : {imageResolution_, indexStart_, indexEnd_, indexStep_})
+        box->setReadOnly(locked);
+    runLockNote_->setVisible(locked);
+}
+
+bool ImageFlattening::refusedDuringRun(const QString& what) {
+    if (!running()) return false;
+    statusBar()->showMessage(what + QStringLiteral(" waits until the run ends."));
+    return true;
 }
 
 GetFiles* ImageFlattening::conversionWindow() const {
@@ -633,6 +665,7 @@ void ImageFlattening::showError(const QString& title, const QString& message) {
 }
 
 void ImageFlattening::loadData() {
+    if (refusedDuringRun(QStringLiteral("Load File"))) return;
     dialogs_->startIn(remembered_.inputFolder);
     const auto path = dialogs_->openFile(this, QStringLiteral("Load File"), kDataFilter);
     if (!path) return;  // cancelled: nothing changes
@@ -640,6 +673,7 @@ void ImageFlattening::loadData() {
 }
 
 bool ImageFlattening::chooseInputFile(const QString& path) {
+    if (refusedDuringRun(QStringLiteral("Load File"))) return false;
     if (const auto problem = CheckSeriesFileName(path)) {
         showError(QStringLiteral("Load File"), *problem);
         return false;
@@ -662,8 +696,10 @@ void ImageFlattening::fillSettingsFrom(const QString& path) {
     try {
         const ImageFileFacts facts = DetectImageFile(path.toStdString(), host_->layout());
         if (facts.layout) {
-            (*facts.layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)->setChecked(true);
-            found << (*facts.layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)->text();
+            (*facts.layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)
+                ->setChecked(true);
+            found
+                << (*facts.layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)->text();
         }
         if (facts.resolution) {
             imageResolution_->setText(QString::number(*facts.resolution));
@@ -677,8 +713,8 @@ void ImageFlattening::fillSettingsFrom(const QString& path) {
     if (index.size() == 3 && std::all_of(index.begin(), index.end(), [](QChar c) {
             return c >= QLatin1Char('0') && c <= QLatin1Char('9');
         })) {
-        const IndexRange range = ContiguousIndexRange(
-            state_.input.InputBaseName, state_.input.InputExtension, index.toInt());
+        const IndexRange range = ContiguousIndexRange(state_.input.InputBaseName,
+                                                      state_.input.InputExtension, index.toInt());
         indexStart_->setText(QString::fromStdString(ImageIndexText(range.first)));
         indexEnd_->setText(QString::fromStdString(ImageIndexText(range.last)));
         const int count = range.last - range.first + 1;
@@ -733,6 +769,7 @@ bool ImageFlattening::confirmMissingFiles() {
 }
 
 void ImageFlattening::saveAs() {
+    if (refusedDuringRun(QStringLiteral("Save As"))) return;
     dialogs_->startIn(remembered_.resultsFolder);
     const auto path = dialogs_->saveFile(this, QStringLiteral("Save As"), kDataFilter);
     if (!path) return;  // cancelled: neither the name nor any file changes
@@ -740,6 +777,7 @@ void ImageFlattening::saveAs() {
 }
 
 bool ImageFlattening::chooseResultsFile(const QString& path) {
+    if (refusedDuringRun(QStringLiteral("Save As"))) return false;
     try {
         WriteResultsHeader(path.toStdString());
     } catch (const std::exception& e) {
@@ -754,6 +792,7 @@ bool ImageFlattening::chooseResultsFile(const QString& path) {
 }
 
 bool ImageFlattening::continueResultsFile(const QString& path) {
+    if (refusedDuringRun(QStringLiteral("Continuing a results file"))) return false;
     try {
         ContinueResultsFile(path.toStdString());
         // Its record goes on too: a run appends to the session beside it.
@@ -789,6 +828,11 @@ void ImageFlattening::startFitting() {
     rowWarnings_.clear();
     startFitting_->setEnabled(false);
     inputImage_->setFocus();
+    struct Locked {
+        ImageFlattening& w;
+        ~Locked() { w.lockForRun(false); }
+    } locked{*this};
+    lockForRun(true);
     lastOutcome_ = run_->run();
     startFitting_->setEnabled(true);
     results_->refresh();

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/batch_run.h"
 #include "app/main_window_state.h"
@@ -103,6 +104,11 @@ private:
     void showError(const QString& title, const QString& message);
     // Makes `path` the run's results file: its box, the state and the panel.
     void takeResultsFile(const QString& path);
+    // During a run the files and the settings it read at its start stay as
+    // they are: their controls are locked and the status bar says why.
+    void lockForRun(bool locked);
+    // False, with the reason in the status bar, while a run is in progress.
+    bool refusedDuringRun(const QString& what);
 
     std::unique_ptr<FileDialogs> dialogs_;
     MainWindowState state_;
@@ -124,6 +130,9 @@ private:
     QLabel* loopIndicator_ = nullptr;
     QLabel* lastImage_ = nullptr;
     QPushButton* startFitting_ = nullptr;
+    // Load File, Save As and Recent Series: buttons and menu entries.
+    std::vector<QObject*> fileChoices_;
+    QLabel* runLockNote_ = nullptr;
     ResultsPanel* results_ = nullptr;
     QDockWidget* resultsDock_ = nullptr;
     PointerReadout* readout_ = nullptr;

@@ -75,6 +75,9 @@ public:
     // True when the previous image's selection of `step` is offered once it
     // is awaited.
     bool offers(const SelectionStep& step) const;
+    // Takes a shown offer off the map (offering switched off): Enter then
+    // takes nothing, and a drag is awaited.
+    void withdrawOffer();
 
     // The map now shows `values` (the window's display passes it on): the
     // tower box grows on what it shows.
@@ -93,7 +96,6 @@ public:
 
 private:
     void showOffer(const Gesture& gesture);
-    void withdrawOffer();
     // The map as a selection was prompted for: its pixels and its scale.
     struct MapBefore {
         SelectionStep step;

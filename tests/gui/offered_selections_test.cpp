@@ -6,7 +6,9 @@
 
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -39,6 +41,7 @@ QString Q(std::string_view text) {
 // The showcase sample series of `images` images with the window on it.
 struct Marking {
     std::filesystem::path dir, results;
+    test::ChosenPaths* dialogs = new test::ChosenPaths;  // owned by the window
     std::unique_ptr<ImageFlattening> window;
     std::vector<QString> statuses;  // status-bar messages while the run waits
 
@@ -50,7 +53,7 @@ struct Marking {
         options.count = images;
         WriteSampleSeries(dir.string(), "img", ".dat", options);
         results = dir / "results.dat";
-        window = std::make_unique<ImageFlattening>();
+        window = std::make_unique<ImageFlattening>(std::unique_ptr<FileDialogs>(dialogs));
         window->resize(1600, 900);
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -75,9 +78,10 @@ struct Marking {
     // keyboard delivers them to the window. A window manager gives the
     // activation back to the window when a message box closes; the offscreen
     // platform leaves that to the test.
-    void press(Qt::Key key) {
+    void press(Qt::Key key) { press(QKeyCombination(key)); }
+    void press(QKeyCombination keys) {
         QApplication::setActiveWindow(window.get());
-        QTest::keyClick(window.get(), key);
+        QTest::keyClick(window.get(), keys.key(), keys.keyboardModifiers());
     }
     void enter() { press(Qt::Key_Return); }
     void backspace() { press(Qt::Key_Backspace); }
@@ -469,6 +473,92 @@ TEST(OfferedSelections, AcceptTheImageFollowsADriftingGrowingSeries) {
     const std::vector<std::string> rows = m.rows();
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows, Replayed(sessionPath, m.dir / "replayed.dat"));
+}
+
+// During a run the files and the settings it read at its start cannot be
+// changed: Load File, Save As and Recent Series are disabled in the menu, on
+// the buttons and by their shortcuts, the range and resolution boxes are
+// read only, and the status bar says why; all come back when it ends.
+// Switching offers off takes a shown offer off the map at once, and Enter no
+// longer takes it. The record still rebuilds the file.
+TEST(OfferedSelections, ARunLocksItsFilesAndSwitchingOffersOffWithdrawsTheOffer) {
+    Marking m("run-locks", 2);
+    ASSERT_TRUE(m.window->chooseInputFile(QString::fromStdString((m.dir / "img001.dat").string())));
+    ASSERT_TRUE(m.window->chooseInputFile(QString::fromStdString((m.dir / "img000.dat").string())));
+    auto* offers = m.window->findChild<QAction*>("OfferPreviousSelections");
+    auto* recent = m.window->findChild<QMenu*>("RecentSeries");
+    const QStringList fileChoices = {"LoadFileAction", "SaveAsAction"};
+    const QStringList buttons = {"LoadData", "SaveAs"};
+    const QStringList boxes = {"ImageResolution", "IndexStart", "IndexEnd", "IndexStep"};
+    auto locked = [&](bool expected) {
+        for (const QString& name : fileChoices)
+            EXPECT_EQ(m.window->findChild<QAction*>(name)->isEnabled(), !expected)
+                << name.toStdString();
+        for (const QString& name : buttons)
+            EXPECT_EQ(m.window->findChild<QPushButton*>(name)->isEnabled(), !expected)
+                << name.toStdString();
+        for (const QString& name : boxes)
+            EXPECT_EQ(m.window->findChild<QLineEdit*>(name)->isReadOnly(), expected)
+                << name.toStdString();
+        EXPECT_EQ(recent->isEnabled(), !expected);
+        EXPECT_EQ(m.window->findChild<QLabel*>("RunLockNote")->isVisible(), expected);
+    };
+    locked(false);
+
+    MapWidget& map = m.map();
+    Script script(*m.window);
+    FirstImage(script, map);
+    script.answer("Skip image?", QMessageBox::No)
+        .answer(Q(kLinePrompts[0]), QMessageBox::Ok)
+        .act([&] {
+            locked(true);
+            m.press(Qt::CTRL | Qt::Key_O);
+            m.press(Qt::CTRL | Qt::Key_S);
+            EXPECT_TRUE(m.dialogs->filters.empty());  // no file dialog was opened
+            EXPECT_FALSE(
+                m.window->chooseInputFile(QString::fromStdString((m.dir / "img001.dat").string())));
+            EXPECT_FALSE(m.window->chooseResultsFile(
+                QString::fromStdString((m.dir / "other.dat").string())));
+            EXPECT_TRUE(m.status().contains("waits until the run ends"))
+                << m.status().toStdString();
+            EXPECT_FALSE(std::filesystem::exists(m.dir / "other.dat"));
+
+            EXPECT_TRUE(m.window->offering().offerShown());
+            EXPECT_EQ(m.map().overlays().overlay(0).colour, (Rgb{0, 190, 255}));
+            offers->setChecked(false);
+            EXPECT_FALSE(m.window->offering().offerShown());
+            const LineOverlay left = m.map().overlays().overlay(0);
+            EXPECT_FALSE(left.visible && left.colour == (Rgb{0, 190, 255}));
+            m.enter();  // takes nothing: the line is still awaited
+        })
+        .act([&map] {
+            test::Click(map, {100, 20});
+        });
+    const double lines[3] = {70, 186, 236};
+    for (int k = 1; k < 4; ++k) {
+        script.answer(Q(kLinePrompts[k]), QMessageBox::Ok).act([&map, y = lines[k - 1]] {
+            test::Click(map, {100, y});
+        });
+    }
+    Box(script, map, kLowAreaPrompt, {20, 20}, {80, 70});
+    Box(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
+    Box(script, map, kTowerPrompt, {30, 80}, {226, 176});
+    Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
+    script.answer("Click the Top Left corner for RMS analysis", QMessageBox::Ok)
+        .act([&map] {
+            test::Click(map, {30, 180});
+        })
+        .answer(Q(kConfirmPrompt), QMessageBox::Yes);
+    m.window->findChild<QPushButton*>("StartFitting")->click();
+    ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
+    locked(false);
+    EXPECT_EQ(m.window->state().InputFile, (m.dir / "img000.dat").string());
+    EXPECT_EQ(m.window->state().ResultsFileName, m.results.string());
+    const std::vector<std::string> rows = m.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows, Replayed(SessionFileNameFor(m.results.string()), m.dir / "replayed.dat"));
 }
 
 }  // namespace
