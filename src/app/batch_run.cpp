@@ -20,6 +20,7 @@
 #include "io/image_reader.h"
 #include "io/levelled_file.h"
 #include "io/results_file.h"
+#include "io/results_file_check.h"
 #include "io/results_lock.h"
 #include "levelling/extremes.h"
 #include "levelling/paraboloid.h"
@@ -100,6 +101,8 @@ struct BatchRun::Pass {
     int n = 0;
     bool alignScanLines = false;          // read once when the run starts
     ImageReadAhead* readAhead = nullptr;  // an image read before the run, or none
+    // The results file the rows go to, as the run took it.
+    std::optional<ResultsFileIdentity> resultsIdentity;
 
     ImageInRun at;  // the image under way, for the prompts
 
@@ -300,6 +303,9 @@ struct BatchRun::Pass {
         const TowerMeasurements tower = towerStage(info, flatRange);
         const RawMeasurements raw = measurements(info, index, tower);
         tell([](RunObserver& o) { o.beforeRow(); });
+        // A replay's header takes the file's name only by its first row.
+        if (!resultsIdentity) resultsIdentity = ResultsFileIdentityOf(state.ResultsFileName);
+        CheckResultsFileStands(state.ResultsFileName, *resultsIdentity);
         const ResultsRow row = MakeResultsRow(raw, reference);
         if (rows) {
             rows(row);
@@ -494,7 +500,10 @@ RunOutcome BatchRun::run() {
     pass.n = pass.params.N;
     pass.alignScanLines = seams_.settings.isTicked(Switch::AlignScanLines);
     try {
-        if (locking_ == ResultsLocking::ForTheRun) lock = ResultsLock(state_.ResultsFileName);
+        if (locking_ == ResultsLocking::ForTheRun) {
+            lock = ResultsLock(state_.ResultsFileName);
+            pass.resultsIdentity = ResultsFileIdentityOf(state_.ResultsFileName);
+        }
     } catch (const Error& e) {
         return {RunEnd::Refused, e.what()};
     }

@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "core/error.h"
 #include "display/selection.h"
+#include "io/results_file.h"
 #include "io/results_lock.h"
 #include "io/session_file.h"
 #include "support/run_fixture.h"
@@ -204,6 +209,65 @@ TEST_F(BatchRunTest, MissingFileEndsTheRunNamingTheImageAndKeepsEarlierRows) {
     EXPECT_EQ(resultRows().size(), 1u);
     EXPECT_EQ(record().runs.at(0).images.size(), 4u);
     EXPECT_EQ(record().runs.at(0).end, RecordedEnd::Failed);
+}
+
+// The results file changed from outside while the run waits for the mouse:
+// the run stops before the row, naming the file, and writes nothing to the
+// file that now stands under its name nor makes a new one.
+TEST_F(BatchRunTest, AResultsFileChangedDuringTheRunStopsItBeforeTheRow) {
+    namespace fs = std::filesystem;
+    const std::string header = std::string(kResultsHeader) + "\r\n";
+    struct Case {
+        const char* change;
+        std::function<void(const fs::path&)> apply;
+        const char* reason;
+        std::optional<std::string> left;  // the file afterwards; none: missing
+    };
+    const Case cases[] = {
+        {"deleted", [](const fs::path& p) { fs::remove(p); }, "has disappeared", std::nullopt},
+        {"replaced",
+         [&](const fs::path& p) {
+             std::ofstream(p.string() + ".new", std::ios::binary) << header;
+             fs::rename(p.string() + ".new", p);
+         },
+         "was replaced by another file", header},
+        {"emptied", [](const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::trunc); },
+         "no longer starts with the results header", ""},
+        {"header overwritten",
+         [](const fs::path& p) {
+             std::fstream(p, std::ios::binary | std::ios::in | std::ios::out) << "Filenumber";
+         },
+         "no longer starts with the results header", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        WriteResultsHeader(state.ResultsFileName);
+        recorder.startNewRecord();
+        host.settings.IndexEnd = "001";
+        host.gestures.clear();
+        host.waits = 0;
+        host.corners = {"Bottom Left"};  // image 1's click places the area inside
+        scriptImage(0);
+        scriptImage(1);
+        const fs::path results = state.ResultsFileName;
+        std::string before;
+        host.duringWait[12] = [&] {  // image 1
+            c.apply(results);
+            if (fs::exists(results)) before = ReadFile(results);
+        };
+        const RunOutcome outcome = BatchRun(recorder, state).run();
+        EXPECT_EQ(outcome.end, RunEnd::Failed);
+        EXPECT_TRUE(outcome.message.starts_with("Image 1: " + results.string() + " " + c.reason))
+            << outcome.message;
+        if (c.left) {
+            EXPECT_EQ(ReadFile(results), *c.left);
+        } else if (fs::exists(results)) {
+            EXPECT_EQ(ReadFile(results), before);
+        } else {
+            EXPECT_STREQ(c.change, "deleted");
+        }
+        EXPECT_EQ(record().runs.back().images.size(), 1u);  // image 1 wrote no row
+    }
 }
 
 TEST_F(BatchRunTest, RunsThatCannotStartAreRefusedBeforeAnything) {
