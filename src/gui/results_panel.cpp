@@ -2,7 +2,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QColor>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,22 +10,23 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 
 #include "gui/file_dialogs.h"
+#include "gui/results_table_model.h"
 #include "gui/trend_chart.h"
 
 namespace tower {
 
 namespace {
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+// Reads up to this size are done at once: a few thousand rows, a few
+// milliseconds. Larger ones go to the background.
+constexpr std::size_t kReadAtOnce = 1 << 20;
 
 }  // namespace
 
@@ -47,7 +47,9 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
     layout->addWidget(problem_);
 
     auto* split = new QSplitter(Qt::Vertical);
-    tableView_ = new QTableWidget;
+    tableView_ = new QTableView;
+    model_ = new ResultsTableModel(table_, marks_, this);
+    tableView_->setModel(model_);
     tableView_->setObjectName(QStringLiteral("ResultsTable"));
     tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -85,8 +87,8 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
     buttons->addWidget(columnsButton_);
     auto* exportButton = new QPushButton(QStringLiteral("Export Chart…"));
     exportButton->setObjectName(QStringLiteral("ExportChart"));
-    exportButton->setToolTip(
-        QStringLiteral("Save the chart as a PNG picture or an SVG drawing (by the name's ending)."));
+    exportButton->setToolTip(QStringLiteral(
+        "Save the chart as a PNG picture or an SVG drawing (by the name's ending)."));
     connect(exportButton, &QPushButton::clicked, this, [this] { exportChart(); });
     buttons->addWidget(exportButton);
     buttons->addStretch();
@@ -104,13 +106,25 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
     rebuildColumnMenu();
 }
 
-ResultsPanel::~ResultsPanel() = default;
+ResultsPanel::~ResultsPanel() {
+    // Its result, posted to this panel, goes with it.
+    if (worker_.joinable()) worker_.join();
+}
 
 void ResultsPanel::setResultsFile(const QString& path) {
     if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
     if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
     path_ = path;
-    if (!path_.isEmpty()) watcher_.addPath(QFileInfo(path_).absolutePath());
+    follower_.reset();
+    if (!path_.isEmpty()) {
+        watcher_.addPath(QFileInfo(path_).absolutePath());
+        follower_ = std::make_shared<ResultsFollower>(path_.toStdString());
+    }
+    // Nothing of the file shown before stays under the new name, also while
+    // the new one is read in the background.
+    ResultsUpdate nothing;
+    nothing.whole = true;
+    take({follower_, std::move(nothing), {}});
     refresh();
 }
 
@@ -126,63 +140,88 @@ QString ResultsPanel::problem() const {
     return problem_->isHidden() ? QString() : problem_->text();
 }
 
+ResultsPanel::Read ResultsPanel::ReadNew(const std::shared_ptr<ResultsFollower>& follower) {
+    Read read{follower, std::nullopt, {}};
+    try {
+        read.update = follower->read();
+    } catch (const std::exception& e) {
+        read.problem = QString::fromUtf8(e.what());
+    }
+    return read;
+}
+
 void ResultsPanel::refresh() {
     settle_.stop();
     follow();
-    ResultsTable table;
-    QString problem;
-    if (!path_.isEmpty()) {
-        try {
-            // A row caught half-written is left for the refresh its end brings.
-            table = ReadResultsTable(path_.toStdString(), OpenLastLine::HoldBack);
-        } catch (const std::exception& e) {
-            problem = QString::fromUtf8(e.what());
-        }
+    if (worker_.joinable()) {
+        readAgain_ = true;
+        return;
     }
-    problem_->setText(problem);
-    problem_->setVisible(!problem.isEmpty());
-    const QString name = QFileInfo(path_).fileName();
-    title_->setText(path_.isEmpty() ? QStringLiteral("No results file chosen")
-                                    : QStringLiteral("%1 — %2 row%3")
-                                          .arg(name)
-                                          .arg(table.rows.size())
-                                          .arg(table.rows.size() == 1 ? "" : "s"));
-    title_->setToolTip(path_);
-    showTable(table);
+    if (!follower_) {
+        take({});
+        return;
+    }
+    if (follower_->unreadBytes() <= kReadAtOnce) {
+        take(ReadNew(follower_));
+        return;
+    }
+    title_->setText(QFileInfo(path_).fileName() + QStringLiteral(" — reading…"));
+    worker_ = std::thread([this, follower = follower_] {
+        auto read = std::make_shared<Read>(ReadNew(follower));
+        QMetaObject::invokeMethod(
+            this,
+            [this, read] {
+                worker_.join();
+                take(std::move(*read));
+                if (readAgain_) {
+                    readAgain_ = false;
+                    refresh();
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void ResultsPanel::showTable(const ResultsTable& table) {
-    // Rows are only ever appended to a results file: when the old rows still
-    // stand, only the new ones are added and the view keeps its place.
-    const bool grows = table.columns == table_.columns && table.rows.size() >= table_.rows.size() &&
-                       std::equal(table_.rows.begin(), table_.rows.end(), table.rows.begin());
-    const bool columnsChanged = table.columns != table_.columns;
-    if (grows && table.rows.size() == table_.rows.size()) return;
-
-    int from = static_cast<int>(table_.rows.size());
-    if (!grows) {
+void ResultsPanel::take(Read read) {
+    if (read.from != follower_) return;  // a file no longer shown
+    problem_->setText(read.problem);
+    problem_->setVisible(!read.problem.isEmpty());
+    const std::vector<std::string> columnsBefore = table_.columns;
+    if (!read.update || read.update->whole) {
+        model_->beginReset();
         marks_.clear();
-        tableView_->clear();
-        tableView_->setColumnCount(static_cast<int>(table.columns.size()));
-        QStringList headers;
-        for (const auto& c : table.columns) headers << Q(c);
-        tableView_->setHorizontalHeaderLabels(headers);
-        from = 0;
-    }
-    tableView_->setRowCount(static_cast<int>(table.rows.size()));
-    for (int r = from; r < static_cast<int>(table.rows.size()); ++r) {
-        const auto& row = table.rows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
-            auto* item = new QTableWidgetItem(Q(row[static_cast<std::size_t>(c)]));
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            tableView_->setItem(r, c, item);
+        table_.columns.clear();
+        table_.rows.clear();
+        if (read.update) {
+            table_.columns = std::move(read.update->columns);
+            table_.rows = std::move(read.update->rows);
         }
+        model_->endReset();
+    } else if (!read.update->rows.empty()) {
+        auto& rows = read.update->rows;
+        const int first = static_cast<int>(table_.rows.size());
+        model_->beginAppend(first, first + static_cast<int>(rows.size()) - 1);
+        table_.rows.insert(table_.rows.end(), std::make_move_iterator(rows.begin()),
+                           std::make_move_iterator(rows.end()));
+        model_->endAppend();
+    } else {
+        return;  // nothing new
     }
-    table_ = table;
+    showTitle();
     tableView_->resizeColumnsToContents();
     if (!table_.rows.empty()) tableView_->scrollToBottom();
-    if (columnsChanged) rebuildColumnMenu();
+    if (table_.columns != columnsBefore) rebuildColumnMenu();
     redrawChart();
+}
+
+void ResultsPanel::showTitle() {
+    const std::size_t rows = table_.rows.size();
+    title_->setText(path_.isEmpty() ? QStringLiteral("No results file chosen")
+                                    : QStringLiteral("%1 — %2 row%3")
+                                          .arg(QFileInfo(path_).fileName())
+                                          .arg(rows)
+                                          .arg(rows == 1 ? "" : "s"));
+    title_->setToolTip(path_);
 }
 
 void ResultsPanel::markWarning(double index, const QString& column, const QString& reason) {
@@ -192,9 +231,10 @@ void ResultsPanel::markWarning(double index, const QString& column, const QStrin
     if (!fileNumber || !marked) return;
     for (std::size_t r = table_.rows.size(); r-- > 0;) {
         if (table_.number(r, *fileNumber) != index) continue;
-        QString& text = marks_[{static_cast<int>(r), static_cast<int>(*marked)}];
+        const std::pair<int, int> cell{static_cast<int>(r), static_cast<int>(*marked)};
+        QString& text = marks_[cell];
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + reason;
-        paintMark(static_cast<int>(r), static_cast<int>(*marked));
+        model_->markChanged(cell.first, cell.second);
         return;
     }
 }
@@ -204,17 +244,10 @@ QString ResultsPanel::warningAt(int row, int column) const {
     return it == marks_.end() ? QString() : it->second;
 }
 
-void ResultsPanel::paintMark(int row, int column) {
-    QTableWidgetItem* item = tableView_->item(row, column);
-    if (!item) return;
-    item->setBackground(QColor(255, 214, 153));
-    item->setToolTip(QStringLiteral("⚠ ") + warningAt(row, column));
-}
-
 void ResultsPanel::rebuildColumnMenu() {
     columnsMenu_->clear();
     for (const std::string& column : table_.columns) {
-        const QString name = Q(column);
+        const QString name = QString::fromStdString(column);
         QAction* action = columnsMenu_->addAction(name);
         action->setCheckable(true);
         action->setChecked(chartColumns_.contains(name));

@@ -5,17 +5,20 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <map>
-#include <utility>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include "app/run_observer.h"
+#include "gui/results_table_model.h"
+#include "io/results_follower.h"
 #include "io/results_table.h"
 
 class QChart;
 class QChartView;
 class QLabel;
 class QMenu;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 
 namespace tower {
@@ -25,7 +28,11 @@ class FileDialogs;
 // The results file in sight: its rows as a table, read back from the file so
 // that it shows what is on disk (empty columns included) and growing as rows
 // are appended, and a trend chart of chosen columns against the image index
-// that can be saved as PNG or SVG.
+// that can be saved as PNG or SVG. A file whose first line is not the
+// results header is not shown. Only the bytes appended since the last read
+// are read; a large read (a first look at a long file, or many rows
+// appended at once) runs off the interface thread, so the window answers
+// meanwhile.
 class ResultsPanel final : public QWidget, public RunObserver {
 public:
     // A row appended by a run of the window: read once the burst of change
@@ -38,9 +45,12 @@ public:
     // Shows `path` and follows it from now on; an empty path shows nothing.
     void setResultsFile(const QString& path);
     const QString& resultsFile() const { return path_; }
-    // Reads the file again now (the panel also does so by itself shortly
-    // after the file changes).
+    // Reads what is new in the file now (the panel also does so by itself
+    // shortly after the file changes). A small read is done before this
+    // returns; a large one in the background, shown when it ends.
     void refresh();
+    // True while a read runs in the background.
+    bool reading() const { return worker_.joinable(); }
 
     // The columns the chart shows (by header name).
     const QStringList& chartColumns() const { return chartColumns_; }
@@ -62,36 +72,45 @@ public:
     void exportChart();
 
     const ResultsTable& table() const { return table_; }
-    QTableWidget& tableView() const { return *tableView_; }
+    QTableView& tableView() const { return *tableView_; }
     QChart& chart() const { return *chart_; }
     // The reason the file could not be shown, or empty.
     QString problem() const;
 
 private:
-    void showTable(const ResultsTable& table);
+    // A read's result, for the follower it came from.
+    struct Read {
+        std::shared_ptr<ResultsFollower> from;
+        std::optional<ResultsUpdate> update;
+        QString problem;
+    };
+    static Read ReadNew(const std::shared_ptr<ResultsFollower>& follower);
+    void take(Read read);
+    void showTitle();
     void rebuildColumnMenu();
     void redrawChart();
     void follow();
-    void paintMark(int row, int column);
 
     FileDialogs& dialogs_;
     QString path_;
     ResultsTable table_;
+    CellMarks marks_;
+    ResultsTableModel* model_ = nullptr;
+    std::shared_ptr<ResultsFollower> follower_;  // none without a file
+    std::thread worker_;                         // the background read, if any
+    bool readAgain_ = false;                     // the file changed during it
     QStringList chartColumns_;
     std::function<void(const QStringList&)> columnsChanged_;
 
     QLabel* title_ = nullptr;
     QLabel* problem_ = nullptr;
-    QTableWidget* tableView_ = nullptr;
+    QTableView* tableView_ = nullptr;
     QChart* chart_ = nullptr;
     QChartView* chartView_ = nullptr;
     QToolButton* columnsButton_ = nullptr;
     QMenu* columnsMenu_ = nullptr;
     QFileSystemWatcher watcher_;
     QTimer settle_;  // one read for a burst of change notices
-
-    // The reasons of the marked cells, by (row, column).
-    std::map<std::pair<int, int>, QString> marks_;
 };
 
 }  // namespace tower

@@ -68,29 +68,53 @@ TrendSegments TrendOf(const ResultsTable& table, std::size_t column) {
     return segments;
 }
 
-ResultsTable ParseResultsTable(std::string_view text, std::string_view source, OpenLastLine open) {
-    if (open == OpenLastLine::HoldBack) text = text.substr(0, text.rfind('\n') + 1);
-    ResultsTable table;
-    bool header = true;
-    for (int lineNumber = 1; !text.empty(); ++lineNumber) {
+namespace {
+
+// Calls `take` with each line of `text` that is not blank, without its line
+// end, and its number; the last line needs no line end.
+template <class F>
+void ForEachLine(std::string_view text, int firstLine, F&& take) {
+    for (int lineNumber = firstLine; !text.empty(); ++lineNumber) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (Trimmed(line).empty()) continue;
-        std::vector<std::string> cells = Cells(line);
-        if (header) {
-            table.columns = std::move(cells);
-            header = false;
-            continue;
-        }
-        if (cells.size() != table.columns.size()) {
-            throw Error(std::string(source) + " line " + std::to_string(lineNumber) + ": " +
-                        std::to_string(cells.size()) + " values, the header names " +
-                        std::to_string(table.columns.size()));
-        }
-        table.rows.push_back(std::move(cells));
+        take(line, lineNumber);
     }
+}
+
+void AddRow(ResultsTable& table, std::string_view line, std::string_view source, int lineNumber) {
+    std::vector<std::string> cells = Cells(line);
+    if (cells.size() != table.columns.size()) {
+        throw Error(std::string(source) + " line " + std::to_string(lineNumber) + ": " +
+                    std::to_string(cells.size()) + " values, the header names " +
+                    std::to_string(table.columns.size()));
+    }
+    table.rows.push_back(std::move(cells));
+}
+
+}  // namespace
+
+void ParseResultsRows(std::string_view text, ResultsTable& table, std::string_view source,
+                      int firstLine) {
+    ForEachLine(text, firstLine, [&](std::string_view line, int lineNumber) {
+        AddRow(table, line, source, lineNumber);
+    });
+}
+
+ResultsTable ParseResultsTable(std::string_view text, std::string_view source, OpenLastLine open) {
+    if (open == OpenLastLine::HoldBack) text = text.substr(0, text.rfind('\n') + 1);
+    ResultsTable table;
+    bool header = true;
+    ForEachLine(text, 1, [&](std::string_view line, int lineNumber) {
+        if (header) {
+            table.columns = Cells(line);
+            header = false;
+            return;
+        }
+        AddRow(table, line, source, lineNumber);
+    });
     return table;
 }
 

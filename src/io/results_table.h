@@ -47,6 +47,13 @@ enum class OpenLastLine { Whole, HoldBack };
 ResultsTable ParseResultsTable(std::string_view text, std::string_view source,
                                OpenLastLine open = OpenLastLine::Whole);
 
+// Parses more rows of a table whose header `table` already holds: `text`
+// holds whole lines only (CR LF or LF) and `firstLine` is the number of its
+// first line in the file, for messages. Errors as ParseResultsTable; rows
+// before the faulty line are kept.
+void ParseResultsRows(std::string_view text, ResultsTable& table, std::string_view source,
+                      int firstLine);
+
 // Largest results file read back (a million rows is about 300 MB).
 inline constexpr std::size_t kMaxResultsTableSize = std::size_t{1} << 30;
 

@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QThread>
 
 #include "gui/main_window.h"
@@ -71,17 +71,17 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
     const auto results = dir / "results.dat";
     WriteResultsHeader(results.string());
     panel.setResultsFile(Q(results));
-    EXPECT_EQ(panel.tableView().rowCount(), 0);
-    EXPECT_EQ(panel.tableView().columnCount(), 14);
+    EXPECT_EQ(panel.tableView().model()->rowCount(), 0);
+    EXPECT_EQ(panel.tableView().model()->columnCount(), 14);
 
     // Rows appended by someone else appear without being asked for; the
     // empty cell stays empty.
     AppendResultsRow(results.string(), Row(0, 0));
     AppendResultsRow(results.string(), Row(1, std::nullopt));
-    ASSERT_TRUE(WaitFor([&] { return panel.tableView().rowCount() == 2; }));
-    EXPECT_EQ(panel.tableView().item(1, 0)->text(), "1");
-    EXPECT_EQ(panel.tableView().item(1, 4)->text(), "");
-    EXPECT_EQ(panel.tableView().item(1, 7)->text(), "3");
+    ASSERT_TRUE(WaitFor([&] { return panel.tableView().model()->rowCount() == 2; }));
+    EXPECT_EQ(panel.tableView().model()->index(1, 0).data().toString(), "1");
+    EXPECT_EQ(panel.tableView().model()->index(1, 4).data().toString(), "");
+    EXPECT_EQ(panel.tableView().model()->index(1, 7).data().toString(), "3");
     // Two default columns; the first one breaks at its gap. The legend places
     // its entries when the chart's layout next runs.
     const auto legend = [&] {
@@ -110,24 +110,34 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
         out << "2, 2E-07";
     }
     panel.refresh();
-    EXPECT_EQ(panel.tableView().rowCount(), 2);
+    EXPECT_EQ(panel.tableView().model()->rowCount(), 2);
     EXPECT_TRUE(panel.problem().isEmpty()) << panel.problem().toStdString();
 
     // A new results file in its place (Save As again) starts empty.
     WriteResultsHeader(results.string());
-    ASSERT_TRUE(WaitFor([&] { return panel.tableView().rowCount() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return panel.tableView().model()->rowCount() == 0; }));
     AppendResultsRow(results.string(), Row(5, 1));
-    ASSERT_TRUE(WaitFor([&] { return panel.tableView().rowCount() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return panel.tableView().model()->rowCount() == 1; }));
 
-    // A file that is not a results table is named, not shown half.
-    test::ReadFile(results);
+    // A file that is not a results table is named, not shown half: a row
+    // that is not one of ours, and rows without the header (none taken for
+    // the column names).
     {
         std::ofstream out(dir / "bad.dat", std::ios::binary);
-        out << "A,B\r\n1,2,3\r\n";
+        out << kResultsHeader << "\r\n1,2,3\r\n";
     }
     panel.setResultsFile(Q(dir / "bad.dat"));
-    EXPECT_TRUE(panel.problem().contains("bad.dat line 2"));
-    EXPECT_EQ(panel.tableView().rowCount(), 0);
+    EXPECT_TRUE(panel.problem().contains("bad.dat line 2")) << panel.problem().toStdString();
+    EXPECT_EQ(panel.tableView().model()->rowCount(), 0);
+    {
+        std::ofstream out(dir / "headless.dat", std::ios::binary);
+        out << ResultsRowText(Row(1, 2)) << ResultsRowText(Row(2, 3));
+    }
+    panel.setResultsFile(Q(dir / "headless.dat"));
+    EXPECT_TRUE(panel.problem().contains("headless.dat does not start with the results header"))
+        << panel.problem().toStdString();
+    EXPECT_EQ(panel.tableView().model()->rowCount(), 0);
+    EXPECT_EQ(panel.tableView().model()->columnCount(), 0);
     panel.setResultsFile(Q(results));
     EXPECT_TRUE(panel.problem().isEmpty());
 

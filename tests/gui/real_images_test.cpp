@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <filesystem>
 #include <set>
 
@@ -96,7 +96,12 @@ TEST(RealImages, AWarnedCellIsMarkedWithItsReason) {
     panel.markWarning(1, "Average_Width", "empty: no left edge");
     EXPECT_EQ(panel.warningAt(1, 10), "empty: no left edge");
     EXPECT_TRUE(panel.warningAt(0, 10).isEmpty());
-    EXPECT_TRUE(panel.tableView().item(1, 10)->toolTip().contains("no left edge"));
+    EXPECT_TRUE(panel.tableView()
+                    .model()
+                    ->index(1, 10)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains("no left edge"));
     EXPECT_EQ(test::ReadFile(results), bytes);
 }
 
