@@ -255,7 +255,7 @@ TEST_F(BatchRunTest, AResultsFileChangedDuringTheRunStopsItBeforeTheRow) {
             c.apply(results);
             if (fs::exists(results)) before = ReadFile(results);
         };
-        const RunOutcome outcome = BatchRun(recorder, state).run();
+        const RunOutcome outcome = BatchRun(recorded(), state).run();
         EXPECT_EQ(outcome.end, RunEnd::Failed);
         EXPECT_TRUE(outcome.message.starts_with("Image 1: " + results.string() + " " + c.reason))
             << outcome.message;
