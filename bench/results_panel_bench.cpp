@@ -61,42 +61,43 @@ void Wait(tower::ResultsPanel& panel) {
     Paint(panel);
 }
 
-void PanelFirstLoad400k(benchmark::State& state) {
+// A panel on screen beside a results file of 400,000 rows.
+struct LongFilePanel {
     tower::test::TempFolder dir;
-    const std::string path = dir.file("results.dat");
-    tower::test::WriteLongResultsFile(path, 400'000);
+    std::string path = dir.file("results.dat");
     NoDialogs dialogs;
-    tower::ResultsPanel panel(dialogs);
-    panel.resize(500, 700);
-    panel.show();
+    tower::ResultsPanel panel{dialogs};
+    LongFilePanel() {
+        tower::test::WriteLongResultsFile(path, 400'000);
+        panel.resize(500, 700);
+        panel.show();
+    }
+};
+
+void PanelFirstLoad400k(benchmark::State& state) {
+    LongFilePanel p;
     for (auto _ : state) {
-        panel.setResultsFile(QString::fromStdString(path));
-        Wait(panel);
+        p.panel.setResultsFile(QString::fromStdString(p.path));
+        Wait(p.panel);
         state.PauseTiming();
-        panel.setResultsFile({});
+        p.panel.setResultsFile({});
         state.ResumeTiming();
     }
 }
 BENCHMARK(PanelFirstLoad400k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void PanelRefresh400k(benchmark::State& state) {
-    tower::test::TempFolder dir;
-    const std::string path = dir.file("results.dat");
-    tower::test::WriteLongResultsFile(path, 400'000);
-    NoDialogs dialogs;
-    tower::ResultsPanel panel(dialogs);
-    panel.resize(500, 700);
-    panel.show();
-    panel.setResultsFile(QString::fromStdString(path));
-    Wait(panel);
+    LongFilePanel p;
+    p.panel.setResultsFile(QString::fromStdString(p.path));
+    Wait(p.panel);
     long row = 400'000;
     for (auto _ : state) {
         state.PauseTiming();
-        std::ofstream(path, std::ios::binary | std::ios::app)
+        std::ofstream(p.path, std::ios::binary | std::ios::app)
             << tower::ResultsRowText(tower::test::LongResultsRow(row++));
         state.ResumeTiming();
-        panel.refresh();
-        Wait(panel);
+        p.panel.refresh();
+        Wait(p.panel);
     }
 }
 BENCHMARK(PanelRefresh400k)->Unit(benchmark::kMillisecond);
