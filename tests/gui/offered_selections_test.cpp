@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
 
@@ -164,7 +164,7 @@ void OfferedImage(Script& script, Marking& m, int image) {
             .onModal([&m](QWidget* modal) {
                 auto* box = qobject_cast<QMessageBox*>(modal);
                 if (!box || box->text() != Q(kTowerPrompt)) return;  // the test fails
-                EXPECT_EQ(m.window->resultsPanel().tableView().rowCount(), 2);
+                EXPECT_EQ(m.window->resultsPanel().tableView().model()->rowCount(), 2);
                 m.picture("window");
                 box->button(QMessageBox::Ok)->click();
             })
@@ -232,7 +232,7 @@ TEST(OfferedSelections, EnterTakesThePreviousImagesSelectionsAndTheReplayAgrees)
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows, Replayed(sessionPath, m.dir / "replayed.dat"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(m.window->resultsPanel().tableView().rowCount(), 3);
+    EXPECT_EQ(m.window->resultsPanel().tableView().model()->rowCount(), 3);
     m.picture("offered-run-done");
     // The README picture of the panel, its dock widened as a user would.
     auto* dock = qobject_cast<QDockWidget*>(m.window->resultsPanel().parentWidget());
