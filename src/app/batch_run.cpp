@@ -303,13 +303,13 @@ struct BatchRun::Pass {
         const TowerMeasurements tower = towerStage(info, flatRange);
         const RawMeasurements raw = measurements(info, index, tower);
         tell([](RunObserver& o) { o.beforeRow(); });
-        // A replay's header takes the file's name only by its first row.
-        if (!resultsIdentity) resultsIdentity = ResultsFileIdentityOf(state.ResultsFileName);
-        CheckResultsFileStands(state.ResultsFileName, *resultsIdentity);
         const ResultsRow row = MakeResultsRow(raw, reference);
         if (rows) {
             rows(row);
         } else {
+            // The file the run took, still under its name with its header.
+            if (!resultsIdentity) resultsIdentity = ResultsFileIdentityOf(state.ResultsFileName);
+            CheckResultsFileStands(state.ResultsFileName, *resultsIdentity);
             AppendResultsRow(state.ResultsFileName, row);
         }
         tell([&](RunObserver& o) { o.rowWritten(index); });
