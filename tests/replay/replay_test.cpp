@@ -294,7 +294,10 @@ TEST_F(ReplayTest, RunsThatFailedBeforeTheirFirstImageReplayAsNothing) {
     // A session of nothing but such a run records no run over an image.
     Session nothing;
     nothing.runs = {session.runs[0]};
-    EXPECT_THROW(ReplaySession(nothing, live.sessionPath(), again), Error);
+    const ReplayResult none = ReplaySession(nothing, live.sessionPath(), again);
+    EXPECT_EQ(none.outcome.end, RunEnd::Failed);
+    EXPECT_NE(none.outcome.message.find("records no run over an image"), std::string::npos)
+        << none.outcome.message;
 }
 
 // A session records its paths from its own folder: recorded with paths
