@@ -61,13 +61,14 @@ constexpr const char* kUsage =
     "--results, --out-dir and --print take one session without -j or --list.\n"
     "\n"
     "Exit status 0 when every image (of every session) was measured; 1 with a\n"
-    "one-line message naming the image index and what failed (rows already\n"
-    "written are kept); 2 for a usage error. A row value that the formulas form but\n"
-    "that means nothing (an average height at or below the base plane, a negative\n"
-    "Area_From_Volume, an unfound edge, a width or length beyond the tower box, a\n"
-    "volume within round-off of zero, a tilt more than 10 degrees from level) is\n"
-    "told as one line \"tower-batch: warning: Image N: COLUMN: REASON\" on standard\n"
-    "error; the results file is written as it stands.\n";
+    "one-line message naming the image index and what failed (a results file the\n"
+    "replay would have replaced is left as it was); 2 for a usage error.\n"
+    "A row value that the formulas form but that means nothing (an average height\n"
+    "at or below the base plane, a negative Area_From_Volume, an unfound edge, a\n"
+    "width or length beyond the tower box, a volume within round-off of zero, a\n"
+    "tilt more than 10 degrees from level) is told as one line \"tower-batch:\n"
+    "warning: Image N: COLUMN: REASON\" on standard error; the results file is\n"
+    "written as it stands.\n";
 
 struct Options {
     std::vector<std::string> sessions;
