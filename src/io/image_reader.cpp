@@ -21,6 +21,7 @@
 #include "core/rounding.h"
 #include "io/atomic_file.h"
 #include "io/file_checks.h"
+#include "io/line_ends.h"
 
 namespace tower {
 
@@ -212,6 +213,12 @@ private:
             }
             if (got == 0) eof_ = true;
             end_ += static_cast<std::size_t>(got);
+            if (!lineEndsChecked_) {
+                // Split at LF only, bare CRs would make the whole file one
+                // header line.
+                lineEndsChecked_ = true;
+                RefuseCrLineEnds({buf_, end_}, path_);
+            }
             return;
         }
     }
@@ -222,6 +229,7 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
+    bool lineEndsChecked_ = false;
     long long lineNumber_ = 0;
 };
 

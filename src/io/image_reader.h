@@ -62,7 +62,7 @@ std::string ImageFileName(std::string_view baseName, double index, std::string_v
 // line of the data section. A blank item is height 0. An item must be one
 // number (decimal and exponent forms allowed, blanks around it); anything
 // else, also two numbers separated by blanks, is an Error. Line ends CR LF
-// or LF.
+// or LF; a file with bare CR line ends is an Error saying so.
 //
 // The data section must hold exactly N*N values: a file that ends before
 // them, or that goes on with more lines of numbers after them (an image

@@ -178,6 +178,11 @@ TEST(ImageReader, DataSectionMustHoldExactlyNTimesNValues) {
          2,
          HeaderLayout::PicoScan419,
          {"ends at line 150", "the 4 values"}},
+        {"CR line ends",
+         Join(Plus(header, values(4)), "\r"),
+         2,
+         HeaderLayout::PicoScan419,
+         {"uses CR line ends; this reader needs LF or CR LF"}},
         {"larger image",
          Join(Plus(header, values(64))),
          4,
@@ -219,7 +224,7 @@ TEST(ImageReader, DataSectionMustHoldExactlyNTimesNValues) {
             ReadImage(path, c.n, c.layout, carry, heights);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
-            EXPECT_THAT(e.what(), HasSubstr(path + ": "));
+            EXPECT_THAT(e.what(), ::testing::StartsWith(path));
             for (const std::string& part : c.says) EXPECT_THAT(e.what(), HasSubstr(part));
         }
     }
