@@ -25,8 +25,6 @@ ReplayHost::ReplayHost(const SessionRun& run, MainWindowState& state, Canvas& ma
       layout_(run.settings.layout) {}
 
 void ReplayHost::imageBegun(double index) {
-    if (index_ && onImageDrawn) onImageDrawn(*index_);
-    index_ = index;
     if (next_ >= run_.images.size()) {
         if (run_.end != RecordedEnd::Completed) {
             recordEnded_ = true;
@@ -41,6 +39,7 @@ void ReplayHost::imageBegun(double index) {
         throw Error("the session's next entry is image " + NumberText(entry.index));
     ++next_;
     image_ = &entry;
+    index_ = index;  // an image the record holds, drawn from here on
     // Switches changed by this image hold from here on.
     const StageSwitches& changed = entry.settings;
     for (auto field : {&StageSwitches::PreTiltedYesNo, &StageSwitches::PreFlattenYesNo,
@@ -52,6 +51,13 @@ void ReplayHost::imageBegun(double index) {
     pending_.reset();
     for (const SelectionKind& kind : kSelectionKinds)
         for (const Gesture& g : StoredGestures(entry, kind.ask)) queues_[kind.ask].push_back(g);
+}
+
+void ReplayHost::imageEnded(double index) {
+    // Told here, inside the image's own step, so that a picture that cannot
+    // be saved fails with this image's index, not the next one's.
+    index_.reset();
+    if (onImageDrawn) onImageDrawn(index);
 }
 
 void ReplayHost::finish() {

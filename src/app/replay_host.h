@@ -40,10 +40,11 @@ public:
     // True once the run was ended because the record ends there.
     bool recordEnded() const { return recordEnded_; }
 
-    // Called when an image's drawing is complete: when the next image starts
-    // and, for the last one, from finish().
+    // Called when an image's drawing is complete: when the image has ended
+    // (a failure there names that image) and, for an image a failure or a
+    // stop cut short, from finish().
     std::function<void(double index)> onImageDrawn;
-    // Reports the last image to onImageDrawn once the run has ended.
+    // Reports an image cut short to onImageDrawn once the run has ended.
     void finish();
     // Called when the map holds a stage's whole drawing; when set, the
     // tilted map is drawn too.
@@ -67,6 +68,7 @@ public:
 
     // RunObserver
     void imageBegun(double index) override;
+    void imageEnded(double index) override;
     void rowWarning(const RowWarning& warning) override {
         if (onWarning) onWarning(warning);
     }

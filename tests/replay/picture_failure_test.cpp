@@ -1,5 +1,5 @@
-// A picture that cannot be saved after the last image fails a run that
-// completed, and never takes the place of the message of a run that failed.
+// A picture that cannot be saved fails the run naming the image it shows,
+// and never takes the place of the message of a run that failed.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "app/replay_host.h"
 #include "core/error.h"
+#include "core/number_text.h"
 #include "io/session_file.h"
 #include "support/temp_folder.h"
 #include "testdata/sample_series.h"
@@ -19,13 +20,15 @@ namespace fs = std::filesystem;
 TEST(ReplayPictures, FailureOfTheLastPictureNeverHidesTheRunsOwnError) {
     const struct {
         bool lastImageMissing;
+        double failingPicture;
         RunEnd end;
         std::string message;
         int pictures;
     } cases[] = {
-        {false, RunEnd::Failed, "no picture of image 2", 2},
+        {false, 2, RunEnd::Failed, "Image 2: no picture of image 2", 2},
+        {false, 1, RunEnd::Failed, "Image 1: no picture of image 1", 1},
         // The missing image, found before any image is read, not the picture.
-        {true, RunEnd::Failed, "Image 2: ", 0},
+        {true, 2, RunEnd::Failed, "Image 2: ", 0},
     };
     for (const auto& c : cases) {
         const test::TempFolder dir;
@@ -41,7 +44,7 @@ TEST(ReplayPictures, FailureOfTheLastPictureNeverHidesTheRunsOwnError) {
         ReplayDrawing drawing;
         drawing.draw = true;
         drawing.onImageDrawn = [&](double index) {
-            if (index == 2) throw Error("no picture of image 2");
+            if (index == c.failingPicture) throw Error("no picture of image " + NumberText(index));
             ++pictures;
         };
         const ReplayResult result = ReplaySession(session, sessionPath, std::nullopt, drawing);
