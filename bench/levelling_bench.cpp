@@ -29,7 +29,7 @@ namespace {
 struct Scene {
     int n;
     double scanSize;
-    HeightMatrix image, tilted, model, flattened;
+    HeightMatrix image, tilted, flattened;
     WeightMatrix lineWeight, lowAreaWeight, fullWeight;
     PlaneMatrix planeMatrix;
     PlaneCoefficients basePlane;
@@ -61,7 +61,7 @@ struct Scene {
         const PlaneCoefficients tilt = FitPlane(image, lineWeight, "tilt plane");
         LiftToNonNegative(tilted, SubtractPlane(image, tilt, tilted));
         paraboloid = FitParaboloid(tilted, lineWeight);
-        LowerAndFlatten(tilted, paraboloid, scanSize, model, flattened);
+        LowerAndFlatten(tilted, paraboloid, scanSize, flattened);
         basePlane = FitPlane(flattened, lineWeight, "base plane");
         planeMatrix.reset(n);
         BuildPlaneMatrix(basePlane, n, planeMatrix);
@@ -152,9 +152,9 @@ void BM_FlattenInSeparatePasses(benchmark::State& state) {
 // Model, lowering passes and slope correction merged; usually two passes.
 void BM_LowerAndFlatten(benchmark::State& state) {
     Scene& s = SceneOf(static_cast<int>(state.range(0)));
-    HeightMatrix model(s.n), out(s.n);
+    HeightMatrix out(s.n);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LowerAndFlatten(s.tilted, s.paraboloid, s.scanSize, model, out));
+        benchmark::DoNotOptimize(LowerAndFlatten(s.tilted, s.paraboloid, s.scanSize, out));
     }
     PerPass(state);
 }
@@ -210,7 +210,7 @@ void BM_PerImage(benchmark::State& state) {
     Scene& s = SceneOf(static_cast<int>(state.range(0)));
     const int n = s.n;
     const double k = 256.0 / n;
-    HeightMatrix tilted(n), model(n), flattened(n);
+    HeightMatrix tilted(n), flattened(n);
     WeightMatrix lineWeight(n), lowAreaWeight(n);
     PlaneMatrix planeMatrix(n);
     for (auto _ : state) {
@@ -222,7 +222,7 @@ void BM_PerImage(benchmark::State& state) {
         benchmark::DoNotOptimize(TiltAnglesOf(tilt, n, s.scanSize));
         LiftToNonNegative(tilted, SubtractPlane(s.image, tilt, tilted));
         const ParaboloidCoefficients p = FitParaboloid(tilted, lineWeight);
-        LowerAndFlatten(tilted, p, s.scanSize, model, flattened);
+        LowerAndFlatten(tilted, p, s.scanSize, flattened);
         const PlaneCoefficients base = FitPlane(flattened, lineWeight, "base plane");
         BuildPlaneMatrix(base, n, planeMatrix);
         const double pixel = s.scanSize / n;

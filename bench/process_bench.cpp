@@ -7,6 +7,9 @@
 //              done through Gwyddion's library (when it was found)
 //   sessions:  tower-batch -j 2 on four sessions of eight images against the
 //              four replayed one after another
+//   memory:    the peak resident size of tower-batch on a one-image session,
+//              N = 4096 and 8192, against the bytes of the grids the work
+//              needs (see BM_PeakMemory)
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -36,11 +39,14 @@ const std::string kTowerBatch = TOWER_BINARY_DIR "/src/cli/tower-batch";
 
 // What one run of a program took: wall-clock seconds, and the processor
 // seconds (user and system) of the program and of the children it waited for.
+// Also the program's peak resident size in bytes.
 struct Took {
     double wall = 0, cpu = 0;
+    double peakBytes = 0;
     Took& operator+=(const Took& o) {
         wall += o.wall;
         cpu += o.cpu;
+        peakBytes = std::max(peakBytes, o.peakBytes);
         return *this;
     }
 };
@@ -67,7 +73,7 @@ Took Run(const std::vector<std::string>& command) {
     }
     auto seconds = [](const timeval& t) { return t.tv_sec + 1e-6 * t.tv_usec; };
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+            seconds(usage.ru_utime) + seconds(usage.ru_stime), 1024.0 * usage.ru_maxrss};
 }
 
 // A series of eight images of N = 256 and sessions over it, made once per
@@ -179,6 +185,49 @@ void BM_FourSessionsTwoJobsAgainstOneByOne(benchmark::State& state) {
 BENCHMARK(BM_FourSessionsTwoJobsAgainstOneByOne)
     ->UseRealTime()
     ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
+
+// A one-image series of side N and its session, made once per build folder.
+std::string LargeImageSession(int n) {
+    const fs::path dir = fs::path(TOWER_BINARY_DIR) / ("bench-memory-" + std::to_string(n));
+    fs::create_directories(dir);
+    if (!fs::exists(dir / "img000.dat")) {
+        tower::SampleSeriesOptions options;
+        options.n = n;
+        options.count = 1;
+        tower::WriteSampleSeries(dir.string(), "img", ".dat", options);
+    }
+    const std::string session = (dir / "one.json").string();
+    tower::Session recorded = tower::SampleSeriesSession(1, "one.dat");
+    recorded.runs.front().settings.text.ImageResolution = std::to_string(n);
+    tower::WriteSession(session, recorded);
+    return session;
+}
+
+// The grids the work of one image needs: the grid as read, the tilted and
+// the flattened grid (doubles) and the two weight masks (16-bit integers).
+// "ratio" is tower-batch's peak resident size over those bytes, "peak_mib"
+// that peak in MiB.
+void BM_PeakMemory(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const double needed = static_cast<double>(n) * n * (3 * sizeof(double) + 2 * sizeof(int16_t));
+    Took took;
+    try {
+        const std::string session = LargeImageSession(n);
+        for (auto _ : state) took += Run({kTowerBatch, session});
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.counters["peak_mib"] = took.peakBytes / (1 << 20);
+    state.counters["needed_mib"] = needed / (1 << 20);
+    state.counters["ratio"] = took.peakBytes / needed;
+}
+BENCHMARK(BM_PeakMemory)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

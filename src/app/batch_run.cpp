@@ -117,7 +117,7 @@ struct BatchRun::Pass {
     std::optional<ParaboloidCoefficients> paraboloid;
 
     // Per image, allocations reused.
-    HeightMatrix heights, tilted, model, flattened;
+    HeightMatrix heights, tilted, flattened;
     PlaneMatrix planeMatrix;
     std::vector<double> scratch;  // medians and percentiles
 
@@ -276,7 +276,7 @@ struct BatchRun::Pass {
                 ShowParaboloidProfiles(profileView(), tilted, p, n, lineRows, tiltedRange.maximum,
                                        tiltedRange.minimum, gates());
             }
-            extremes = LowerAndFlatten(tilted, p, info.scanSize, model, flattened);
+            extremes = LowerAndFlatten(tilted, p, info.scanSize, flattened);
         }
         if (ticked(Switch::SaveFlattenData)) {
             WriteLevelledFile(LevelledFileName(state.input.InputBaseName, kFlattenWord, index,

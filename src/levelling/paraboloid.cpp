@@ -212,11 +212,10 @@ void RowSlopeTerms(const ParaboloidCoefficients& p, SlopeFactors g, int n,
 }  // namespace
 
 Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficients& p,
-                         double scanSize, HeightMatrix& model, HeightMatrix& flattened) {
-    assert(&model != &tilted && &flattened != &tilted && &model != &flattened);
+                         double scanSize, HeightMatrix& flattened) {
+    assert(&flattened != &tilted);
     const int n = tilted.size();
     const SlopeFactors g = SlopeFactorsOf(p, n, scanSize);
-    model.resizeForOverwrite(n);
     flattened.resizeForOverwrite(n);
     std::vector<double> rowTerms;
     RowSlopeTerms(p, g, n, rowTerms);
@@ -227,49 +226,48 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
         bTerms[y] = p.b * (dy * dy);
     }
 
-    // The first pass builds the model and measures the smallest residual.
-    // Each later pass lowers the model by the previous pass's residual,
-    // measures again and writes the slope-corrected heights as if it were the
-    // last; the pass that finds no negative residual leaves the model final,
-    // and what it wrote is the flattened image. A fit's residuals take both
-    // signs, so the first pass almost never ends the lowering, and it spares
-    // the square roots.
-    ExtremesTracker extremes;
-    // model(x, y) = A*(x - X0)^2 + B*(y - Y0)^2; returns
-    // r = min(10000, min over (x, y) of tilted(x, y) - model(x, y)).
-    auto buildPass = [&] {
-        double r = 10000;
-        for (int x = 0; x < n; ++x) {
-            double* m = model.column(x).data();
-            const double dx = x - p.x0;
-            const double ax = p.a * (dx * dx);
-            for (int y = 0; y < n; ++y) m[y] = ax + bTerms[y];
-            r = MinDifference(tilted.column(x), model.column(x), r);
+    // The model is never stored as a grid: each pass builds it a column at a
+    // time, A*(x - X0)^2 + B*(y - Y0)^2 with the lowerings found so far added
+    // one after another, the same additions in the same order as a stored
+    // model lowered in place, so every value is the same to the last bit.
+    std::vector<double> lowerings;
+    std::vector<double> model(static_cast<std::size_t>(n));
+    const auto modelColumn = [&](int x) {
+        const double dx = x - p.x0;
+        const double ax = p.a * (dx * dx);
+        for (int y = 0; y < n; ++y) model[y] = ax + bTerms[y];
+        for (double lower : lowerings) {
+            for (int y = 0; y < n; ++y) model[y] = model[y] + lower;
         }
-        return r;
     };
-    // model(x, y) = model(x, y) + lower (none when 0);
-    // flattened(x, y) = (1 / sqrt(((x - X0)*gx)^2 + ((y - Y0)*gy)^2 + 1)) *
-    //                   (tilted(x, y) - model(x, y)) and its extremes; returns r
-    // as the build pass does.
-    auto flattenPass = [&](double lower) {
+
+    // Each pass measures r = min(10000, min over (x, y) of tilted(x, y) -
+    // model(x, y)). Every pass after the first also writes the slope-corrected
+    // heights as if it were the last,
+    //   flattened(x, y) = (1 / sqrt(((x - X0)*gx)^2 + ((y - Y0)*gy)^2 + 1)) *
+    //                     (tilted(x, y) - model(x, y)),
+    // and their extremes; the pass that finds no negative residual leaves the
+    // model final, and what it wrote is the flattened image. A fit's
+    // residuals take both signs, so the first pass almost never ends the
+    // lowering, and it spares the square roots.
+    ExtremesTracker extremes;
+    const auto pass = [&](bool writes) {
         extremes = ExtremesTracker{};
         double r = 10000;
         for (int x = 0; x < n; ++x) {
+            modelColumn(x);
             const double* t = tilted.column(x).data();
-            double* m = model.column(x).data();
-            double* f = flattened.column(x).data();
-            const double u = (x - p.x0) * g.gx;
-            const double u2 = u * u;
-            if (lower != 0) {
-                for (int y = 0; y < n; ++y) m[y] = m[y] + lower;
+            if (writes) {
+                double* f = flattened.column(x).data();
+                const double u = (x - p.x0) * g.gx;
+                const double u2 = u * u;
+                TOWER_INDEPENDENT_ITERATIONS
+                for (int y = 0; y < n; ++y) {
+                    f[y] = (1 / std::sqrt((u2 + rowTerms[y]) + 1)) * (t[y] - model[y]);
+                }
+                extremes.visitAll(flattened.column(x));
             }
-            TOWER_INDEPENDENT_ITERATIONS
-            for (int y = 0; y < n; ++y) {
-                f[y] = (1 / std::sqrt((u2 + rowTerms[y]) + 1)) * (t[y] - m[y]);
-            }
-            r = MinDifference(tilted.column(x), model.column(x), r);
-            extremes.visitAll(flattened.column(x));
+            r = MinDifference(tilted.column(x), model, r);
         }
         return r;
     };
@@ -278,15 +276,16 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     // rounding of one addition, so more than a few passes means the data are
     // not finite numbers.
     constexpr int kMaxPasses = 64;
-    double r = buildPass();
+    double r = pass(false);
     if (r >= 0) {
-        flattenPass(0);  // the built model is final
+        pass(true);  // the built model is final
     } else {
         for (int passes = 1; r < 0; ++passes) {
             if (passes == kMaxPasses) {
                 throw Error("The paraboloid could not be lowered under the data");
             }
-            r = flattenPass(r);
+            lowerings.push_back(r);
+            r = pass(true);
         }
     }
     return extremes.result();

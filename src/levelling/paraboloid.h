@@ -37,10 +37,11 @@ SlopeFactors SlopeFactorsOf(const ParaboloidCoefficients& p, int n, double scanS
 // the height above the surface along the vertical, tilted onto the surface's
 // normal. Returns FindExtremes of `flattened`. The passes are merged (each
 // lowering is applied in the pass that measures the next residual, and the
-// correction is done alongside), but the model is stored and lowered one
-// addition at a time, so every value is bit for bit what the separate passes
-// give. `model` and `flattened` are caller buffers, reset to the data's size.
+// correction is done alongside) and the model is never held as a whole grid,
+// but it is built and lowered one addition at a time, so every value is bit
+// for bit what the separate passes give. `flattened` is a caller buffer,
+// reset to the data's size.
 Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficients& p,
-                         double scanSize, HeightMatrix& model, HeightMatrix& flattened);
+                         double scanSize, HeightMatrix& flattened);
 
 }  // namespace tower

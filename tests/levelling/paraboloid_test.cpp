@@ -47,8 +47,8 @@ TEST(FitParaboloid, RecoversAnExactBowlThatNeedsNoLowering) {
     EXPECT_NEAR(p.y0, 50, 1e-7);
 
     const double scan = 1000;
-    HeightMatrix model, flattened;
-    LowerAndFlatten(t, p, scan, model, flattened);
+    HeightMatrix flattened;
+    LowerAndFlatten(t, p, scan, flattened);
     const SlopeFactors g = SlopeFactorsOf(p, kN, scan);
     for (int x : {0, 100, 255}) {
         for (int y : {0, 50, 255}) {
@@ -64,9 +64,10 @@ TEST(LowerAndFlatten, LowersUntilTheModelTouchesTheData) {
     HeightMatrix t = Bowl(kN, truth);
     t(150, 100) -= 12;  // an unweighted pit 5 below the unlowered model
     const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
-    HeightMatrix model, flattened;
-    LowerAndFlatten(t, p, 1000, model, flattened);
-    EXPECT_NEAR(model(0, 0), 0.01 * 120 * 120 + 0.02 * 90 * 90 - 5, 1e-6);
+    HeightMatrix flattened;
+    LowerAndFlatten(t, p, 1000, flattened);
+    // Lowered by 5: the vertex, where the slope correction is 1, stands 7 + 5 above it.
+    EXPECT_NEAR(flattened(120, 90), 12, 1e-6);
     EXPECT_EQ(flattened(150, 100), 0);
     for (double v : flattened.values()) ASSERT_GE(v, 0);
 }
@@ -89,15 +90,14 @@ TEST(LowerAndFlatten, MergedPassesEqualTheSeparatePassesBitForBit) {
         HeightMatrix t = Bowl(kN, c.bowl);
         for (double& v : t.values()) v += noise(rng);
         const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
-        HeightMatrix m1, f1, m2(kN, 5.0), f2(kN, 5.0);
+        HeightMatrix m1, f1, f2(kN, 5.0);
         const Extremes e1 = test::FlattenInSeparatePasses(t, p, c.scan, m1, f1);
-        const Extremes e2 = LowerAndFlatten(t, p, c.scan, m2, f2);
+        const Extremes e2 = LowerAndFlatten(t, p, c.scan, f2);
         EXPECT_EQ(e1, e2);
-        EXPECT_TRUE(m1 == m2);
         EXPECT_TRUE(f1 == f2);
         if (c.scan > 1e9) {
             for (int i : {0, 1000, 40000}) {
-                EXPECT_NEAR(f2.values()[i], t.values()[i] - m2.values()[i], 1e-9);
+                EXPECT_NEAR(f2.values()[i], t.values()[i] - m1.values()[i], 1e-9);
             }
         }
     }
@@ -112,8 +112,8 @@ TEST(LowerAndFlatten, BowlUnderATowerIsRemovedToWithinTheNoise) {
         for (int y = 100; y < 160; ++y) t(x, y) += 40;  // the tower, between the bands
     }
     const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
-    HeightMatrix model, flattened;
-    LowerAndFlatten(t, p, 5000, model, flattened);
+    HeightMatrix flattened;
+    LowerAndFlatten(t, p, 5000, flattened);
     for (int x = 0; x < kN; ++x) {
         for (int y : {20, 200}) ASSERT_LT(flattened(x, y), 1.2) << x;
     }
@@ -124,7 +124,8 @@ TEST(LowerAndFlatten, BowlUnderATowerIsRemovedToWithinTheNoise) {
 // column, the last few points of a column on their own: the lowering must be
 // by the value a point-by-point scan from 10000 keeps, also with differences
 // that are not numbers. With a flat model (all coefficients 0) the residuals
-// are the data, and the lowered model holds the smallest of them.
+// are the data, the slope correction is 1, and the flattened heights are the
+// data less the smallest of them.
 TEST(LowerAndFlatten, LowersByTheSmallestResidualOfAPointByPointScan) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Point {
@@ -149,10 +150,17 @@ TEST(LowerAndFlatten, LowersByTheSmallestResidualOfAPointByPointScan) {
         HeightMatrix data(7, c.background);
         for (const Point& q : c.points) data(q.x, q.y) = q.value;
         const double smallest = test::MinResidual(data, HeightMatrix(7, 0.0));
-        HeightMatrix model, flattened;
-        LowerAndFlatten(data, ParaboloidCoefficients{}, 1000, model, flattened);
+        HeightMatrix flattened;
+        LowerAndFlatten(data, ParaboloidCoefficients{}, 1000, flattened);
         const double lowered = smallest < 0 ? smallest : 0;
-        for (double m : model.values()) ASSERT_EQ(m, lowered);
+        for (std::size_t i = 0; i < data.values().size(); ++i) {
+            const double expected = data.values()[i] - lowered;
+            if (std::isnan(expected)) {
+                ASSERT_TRUE(std::isnan(flattened.values()[i])) << i;
+            } else {
+                ASSERT_EQ(flattened.values()[i], expected) << i;
+            }
+        }
     }
 }
 
