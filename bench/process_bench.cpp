@@ -207,7 +207,8 @@ std::string LargeImageSession(int n) {
 // The grids the work of one image needs: the grid as read, the tilted and
 // the flattened grid (doubles) and the two weight masks (16-bit integers).
 // "ratio" is tower-batch's peak resident size over those bytes, "peak_mib"
-// that peak in MiB.
+// that peak in MiB. Goals: ratio at most 1.25 at N = 4096, a peak within
+// 1.6 GB at N = 8192.
 void BM_PeakMemory(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const double needed = static_cast<double>(n) * n * (3 * sizeof(double) + 2 * sizeof(int16_t));

@@ -241,7 +241,10 @@ struct BatchRun::Pass {
             const TiltAngles angles = TiltAnglesOf(plane, n, info.scanSize);
             thetaX = angles.thetaX;
             thetaY = angles.thetaY;
-            extremes = SubtractPlane(heights, plane, tilted);
+            // The image as read is needed no more: it is tilted in place and
+            // becomes the tilted grid.
+            extremes = SubtractPlane(heights, plane, heights);
+            std::swap(heights, tilted);
         }
         extremes = LiftToNonNegative(tilted, extremes);
         if (ticked(Switch::SaveTiltedData)) {
@@ -335,6 +338,10 @@ struct BatchRun::Pass {
 
     // Reads the image and draws it.
     ImageInfo read(const std::string& path) {
+        // The grid as read becomes the tilted grid in the tilt stage: the
+        // previous image's tilted grid takes the new read, so a run holds two
+        // grids of heights (tilted and flattened), not three.
+        std::swap(heights, tilted);
         std::optional<ImageInfo> taken;
         if (readAhead) taken = readAhead->take(path, n, layout(), carry, heights);
         ImageInfo info = taken ? *taken : ReadImage(path, n, layout(), carry, heights);

@@ -28,7 +28,6 @@ TiltAngles TiltAnglesOf(const PlaneCoefficients& plane, int n, double scanSize) 
 
 Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane,
                        HeightMatrix& tilted) {
-    assert(&image != &tilted);
     const int n = image.size();
     tilted.resizeForOverwrite(n);
     // P2*y is the same in every column.
@@ -36,7 +35,8 @@ Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane
     for (int y = 0; y < n; ++y) p2y[y] = plane.p2 * y;
     const double p0 = plane.p0;
     ExtremesTracker extremes;
-    // tilted(x, y) = ((P1*x + P2*y) + z(x, y)) - P0, and the extremes of tilted.
+    // tilted(x, y) = ((P1*x + P2*y) + z(x, y)) - P0, and the extremes of tilted;
+    // each point reads only itself, so image and tilted may be one grid.
     for (int x = 0; x < n; ++x) {
         const double* z = image.column(x).data();
         double* t = tilted.column(x).data();

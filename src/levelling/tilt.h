@@ -23,8 +23,9 @@ struct TiltAngles {
 TiltAngles TiltAnglesOf(const PlaneCoefficients& plane, int n, double scanSize);
 
 // tilted(x, y) = ((P1*x + P2*y) + z(x, y)) - P0: the image minus the plane.
-// `tilted` is reset to the image's size (allocation reused) and must not be
-// `image` itself. Returns FindExtremes(tilted), found in the same pass.
+// `tilted` is reset to the image's size (allocation reused); it may be
+// `image` itself, which is then tilted in place. Returns FindExtremes(tilted),
+// found in the same pass.
 Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane,
                        HeightMatrix& tilted);
 
