@@ -89,32 +89,6 @@ public:
         return true;
     }
 
-    // The next line when it is nothing but a whole number of 1 to 15 digits
-    // and its line end, lying whole in the buffer: taken, with its value
-    // (exact as a double). Otherwise nothing is taken and the line is read
-    // with next(). The exports hold such a line for almost every value, so
-    // this spares the search for the line end, the comma and the blanks that
-    // next() and ParseItem make for any line; both give the same value.
-    bool nextWholeNumber(double& value) {
-        const char* const first = buf_ + begin_;
-        const char* const end = buf_ + end_;
-        const char* const digitsEnd = first + std::min<std::size_t>(15, end_ - begin_);
-        const char* p = first;
-        uint64_t whole = 0;
-        for (; p < digitsEnd; ++p) {
-            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-            if (digit > 9) break;
-            whole = whole * 10 + digit;
-        }
-        if (p == first) return false;
-        if (p < end && *p == '\r') ++p;
-        if (p == end || *p != '\n') return false;
-        begin_ = static_cast<std::size_t>(p - buf_) + 1;
-        ++lineNumber_;
-        value = static_cast<double>(whole);
-        return true;
-    }
-
     // Passes over the next line, reading it block by block; false at the end
     // of the file. A line longer than kMaxSkippedLineLength is an Error.
     bool skip() {
@@ -237,24 +211,28 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// The number of one data item: blanks around it allowed, empty gives 0.
+// The one shortcut of the reader, kept because reading a 1024 x 1024 export
+// takes 1.6 times longer without it (the goal is 1.5 times a bare split and
+// convert): an item of 1 to 15 digits and nothing else is a whole number
+// below 10^15, exact as a double, and converts without the general parser to
+// the value the general parser gives. Returns false for any other item.
+bool WholeNumberItem(std::string_view item, double& value) {
+    if (item.empty() || item.size() > 15) return false;
+    uint64_t whole = 0;
+    for (char c : item) {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (digit > 9) return false;
+        whole = whole * 10 + digit;
+    }
+    value = static_cast<double>(whole);
+    return true;
+}
+
+// The number of one data item: blanks around it allowed, empty gives 0, an
+// optional sign, then decimal digits with an optional point and exponent.
 // Returns false when the item is anything but one number.
 bool ParseItem(std::string_view item, double& value) {
-    // The exports hold plain whole numbers: up to 15 digits convert exactly
-    // without the general parser.
-    if (!item.empty() && item.size() <= 15) {
-        uint64_t whole = 0;
-        std::size_t i = 0;
-        for (; i < item.size(); ++i) {
-            const unsigned digit = static_cast<unsigned char>(item[i]) - unsigned{'0'};
-            if (digit > 9) break;
-            whole = whole * 10 + digit;
-        }
-        if (i == item.size()) {
-            value = static_cast<double>(whole);
-            return true;
-        }
-    }
+    if (WholeNumberItem(item, value)) return true;
     while (!item.empty() && IsBlank(item.front())) item.remove_prefix(1);
     while (!item.empty() && IsBlank(item.back())) item.remove_suffix(1);
     if (item.empty()) {
@@ -277,49 +255,6 @@ bool ParseItem(std::string_view item, double& value) {
     if (negative) value = -value;
     return true;
 }
-
-// Collects the values of a few consecutive groups (y) in file order and
-// stores them into the grid a cache line at a time: the file runs x fastest
-// while the grid keeps y contiguous, so storing value by value would touch a
-// new cache line (and page, for large N) on every value.
-class GridFiller {
-public:
-    static constexpr int kGroups = 32;  // 8 doubles: one cache line per x
-
-    GridFiller(HeightMatrix& heights, int n) : cells_(heights.values().data()), n_(n) {
-        thread_local std::vector<double> staging;
-        staging.resize(static_cast<std::size_t>(kGroups) * n);
-        stage_ = staging.data();
-    }
-
-    void add(double z) {
-        stage_[static_cast<std::size_t>(y_ - y0_) * n_ + x_] = z;
-        if (++x_ == n_) {
-            x_ = 0;
-            if (++y_ - y0_ == kGroups) flush();
-        }
-    }
-
-    // Stores what is staged; cells not reached keep their 0.
-    void flush() {
-        const int fullGroups = y_ - y0_;
-        for (int x = 0; x < n_; ++x) {
-            double* column = cells_ + static_cast<std::size_t>(x) * n_ + y0_;
-            const int groups = fullGroups + (x < x_ ? 1 : 0);
-            for (int g = 0; g < groups; ++g)
-                column[g] = stage_[static_cast<std::size_t>(g) * n_ + x];
-        }
-        y0_ = y_;
-    }
-
-private:
-    double* cells_;
-    double* stage_;
-    int n_;
-    int x_ = 0;
-    int y_ = 0;
-    int y0_ = 0;  // first group staged
-};
 
 [[noreturn]] void BadItem(const std::string& path, long long line, std::string_view item) {
     throw Error(At(path, line) + ": data item " + QuotedText(item) + " is not a number");
@@ -424,84 +359,88 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
             if (!read) grid.fill(0);
         }
     } guard{heights};
-    GridFiller filler(heights, n);
 
+    // The header: `last` lines, three of which carry values; the others are
+    // passed over unread.
     const HeaderLines lines = HeaderLinesOf(layout);
-    const long long lastData = lines.last + static_cast<long long>(n) * n;
-    ImageInfo info{0, 0, 0, 100000000};
-
-    // L counts steps: one line per header step, one item per data step.
-    // `rest` is what follows a comma on the current data line.
-    std::string_view rest;
-    bool hasRest = false;
     std::string_view line;
-    const auto OutOfRange = [&](double z) {
-        throw Error(At(path, reader.lineNumber()) + ": height " + NumberText(z) +
-                    " does not fit a 32-bit integer (check z_v_to_angs and servo_range)");
-    };
-    long long L = 1;
-    for (; L <= lastData && (hasRest || !reader.atEnd()); ++L) {
-        if (L > lines.last) {
-            double raw;
-            if (hasRest || !reader.nextWholeNumber(raw)) {
-                if (!hasRest) {
-                    reader.next(line);
-                    rest = line;
-                }
-                const std::size_t comma = rest.find(',');
-                const std::string_view item = rest.substr(0, comma);
-                hasRest = comma != std::string_view::npos;
-                if (hasRest) rest.remove_prefix(comma + 1);
-                if (!ParseItem(item, raw)) BadItem(path, reader.lineNumber(), item);
-            }
-            const double z = ((raw / 65536) * 2) * carry.heightFactor2 * carry.heightFactor1;
-            filler.add(z);
-            // Heights are rounded into 32 bits further on (the smallest one
-            // here, the base plane later): a height beyond that range, also
-            // from an absurd factor, is refused where it is read.
-            if (z > info.inputMaximum) {
-                if (!(roundHalfEven(z) <= std::numeric_limits<int32_t>::max())) OutOfRange(z);
-                info.inputMaximum = z;
-            }
-            if (z < info.inputMinimum) {
-                const double rounded = roundHalfEven(z);
-                if (!(rounded >= std::numeric_limits<int32_t>::min())) OutOfRange(z);
-                info.inputMinimum = static_cast<int32_t>(rounded);
-            }
-        } else if (L == lines.heightFactor1 || L == lines.scanSize || L == lines.heightFactor2) {
+    for (long long number = 1; number <= lines.last; ++number) {
+        if (reader.atEnd()) {
+            throw Error(path + ": the file ends at line " + std::to_string(number - 1) +
+                        ", inside the " + std::to_string(lines.last) +
+                        " header lines, before any of the " + ImageSizeText(n));
+        }
+        if (number == lines.heightFactor1) {
             reader.next(line);
-            if (L == lines.heightFactor1) {
-                carry.heightFactor1 =
-                    HeaderValue(path, L, line, 11, "z_v_to_angs", HeaderValueKind::Factor);
-            } else if (L == lines.scanSize) {
-                carry.scanSize = HeaderValue(path, L, line, 8, "length_x", HeaderValueKind::Size);
-            } else {
-                carry.heightFactor2 =
-                    HeaderValue(path, L, line, 11, "servo_range", HeaderValueKind::Factor);
-            }
+            carry.heightFactor1 =
+                HeaderValue(path, number, line, 11, "z_v_to_angs", HeaderValueKind::Factor);
+        } else if (number == lines.scanSize) {
+            reader.next(line);
+            carry.scanSize = HeaderValue(path, number, line, 8, "length_x", HeaderValueKind::Size);
+        } else if (number == lines.heightFactor2) {
+            reader.next(line);
+            carry.heightFactor2 =
+                HeaderValue(path, number, line, 11, "servo_range", HeaderValueKind::Factor);
         } else {
             reader.skip();
         }
     }
 
-    // The data section must hold exactly the N*N values: fewer means a file
-    // cut short or a smaller image, more a larger image.
-    if (L <= lines.last) {
-        throw Error(path + ": the file ends at line " + std::to_string(L - 1) + ", inside the " +
-                    std::to_string(lines.last) + " header lines, before any of the " +
-                    ImageSizeText(n));
-    }
-    if (L <= lastData) {
-        throw Error(path + ": the data section ends after " + std::to_string(L - 1 - lines.last) +
-                    " of the " + ImageSizeText(n));
-    }
-    if (const long long extra = CountTrailingValues(reader, rest, hasRest); extra > 0) {
-        throw Error(path + ": the data section holds " +
-                    std::to_string(lastData - lines.last + extra) + " values, more than the " +
-                    ImageSizeText(n));
+    // The data: item k (from 0) is the height at x = k mod N, y = k div N,
+    //   z = ((raw / 65536) * 2) * servo_range * z_v_to_angs.
+    // Items are taken one per line, up to a comma or the line end; `rest` is
+    // what follows a comma on the current line.
+    ImageInfo info{0, 0, 0, 100000000};
+    const auto OutOfRange = [&](double z) {
+        throw Error(At(path, reader.lineNumber()) + ": height " + NumberText(z) +
+                    " does not fit a 32-bit integer (check z_v_to_angs and servo_range)");
+    };
+    std::string_view rest;
+    bool hasRest = false;
+    const long long count = static_cast<long long>(n) * n;
+    long long k = 0;
+    for (int x = 0, y = 0; k < count && (hasRest || !reader.atEnd()); ++k) {
+        if (!hasRest) {
+            reader.next(line);
+            rest = line;
+        }
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        hasRest = comma != std::string_view::npos;
+        if (hasRest) rest.remove_prefix(comma + 1);
+        double raw;
+        if (!ParseItem(item, raw)) BadItem(path, reader.lineNumber(), item);
+        const double z = ((raw / 65536) * 2) * carry.heightFactor2 * carry.heightFactor1;
+        heights(x, y) = z;
+        if (++x == n) {
+            x = 0;
+            ++y;
+        }
+        // Heights are rounded into 32 bits further on (the smallest one here,
+        // the base plane later): a height beyond that range, also from an
+        // absurd factor, is refused where it is read.
+        if (z > info.inputMaximum) {
+            if (!(roundHalfEven(z) <= std::numeric_limits<int32_t>::max())) OutOfRange(z);
+            info.inputMaximum = z;
+        }
+        if (z < info.inputMinimum) {
+            const double rounded = roundHalfEven(z);
+            if (!(rounded >= std::numeric_limits<int32_t>::min())) OutOfRange(z);
+            info.inputMinimum = static_cast<int32_t>(rounded);
+        }
     }
 
-    filler.flush();
+    // The data section must hold exactly the N*N values: fewer means a file
+    // cut short or a smaller image, more a larger image.
+    if (k < count) {
+        throw Error(path + ": the data section ends after " + std::to_string(k) + " of the " +
+                    ImageSizeText(n));
+    }
+    if (const long long extra = CountTrailingValues(reader, rest, hasRest); extra > 0) {
+        throw Error(path + ": the data section holds " + std::to_string(count + extra) +
+                    " values, more than the " + ImageSizeText(n));
+    }
+
     reader.checkUnchanged();
     guard.read = true;
     info.scanSize = carry.scanSize;

@@ -321,11 +321,11 @@ TEST(ImageReader, LongHeaderLinesAreSkippedAcrossBlocks) {
     EXPECT_EQ(r.info.scanSize, 5000);
 }
 
-// The lines of a plain whole number are taken on a shorter path than any
-// other line; both give the same heights. The plain file crosses the
-// reader's block boundary and mixes in lines the short path leaves (16
-// digits, a sign, a blank, LF alone); the same values with a blank behind
-// each take the general path throughout.
+// Items of a plain whole number are converted on a short path; both paths
+// give the same heights. The plain file crosses the reader's block boundary
+// and mixes in items the short path leaves (16 digits, a sign, a blank, LF
+// alone); the same values with a blank behind each take the general path
+// throughout.
 TEST(ImageReader, PlainWholeNumbersReadAsTheGeneralPathReadsThem) {
     constexpr int n = 256;
     std::vector<std::string> plain, padded;
