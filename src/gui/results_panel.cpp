@@ -63,6 +63,7 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
     chart_ = new QChart;
     chart_->setMargins(QMargins(2, 2, 2, 2));
     chartView_ = new QChartView(chart_);  // owns the chart
+    trend_ = std::make_unique<TrendChart>(*chart_);
     chartView_->setObjectName(QStringLiteral("TrendChart"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumHeight(180);
@@ -187,7 +188,8 @@ void ResultsPanel::take(Read read) {
     problem_->setText(read.problem);
     problem_->setVisible(!read.problem.isEmpty());
     const std::vector<std::string> columnsBefore = table_.columns;
-    if (!read.update || read.update->whole) {
+    const bool whole = !read.update || read.update->whole;
+    if (whole) {
         model_->beginReset();
         marks_.clear();
         table_.columns.clear();
@@ -208,10 +210,30 @@ void ResultsPanel::take(Read read) {
         return;  // nothing new
     }
     showTitle();
-    tableView_->resizeColumnsToContents();
+    if (whole) {
+        tableView_->resizeColumnsToContents();
+        if (table_.columns != columnsBefore) rebuildColumnMenu();
+        redrawChart();
+    } else {
+        widenColumnsFor(static_cast<int>(table_.rows.size() - read.update->rows.size()));
+        trend_->update(table_);
+        chartView_->setRenderHint(QPainter::Antialiasing, !trend_->dense());
+    }
     if (!table_.rows.empty()) tableView_->scrollToBottom();
-    if (table_.columns != columnsBefore) rebuildColumnMenu();
-    redrawChart();
+}
+
+void ResultsPanel::widenColumnsFor(int first) {
+    // Sizing to the contents looks at a thousand rows of every column, tens
+    // of milliseconds on every appended row: the new rows can only widen.
+    constexpr int kLooked = 1000;
+    const int rows = model_->rowCount();
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        int width = tableView_->columnWidth(column);
+        for (int row = std::max(first, rows - kLooked); row < rows; ++row)
+            width =
+                std::max(width, tableView_->sizeHintForIndex(model_->index(row, column)).width());
+        if (width > tableView_->columnWidth(column)) tableView_->setColumnWidth(column, width);
+    }
 }
 
 void ResultsPanel::showTitle() {
@@ -272,7 +294,8 @@ void ResultsPanel::setChartColumns(const QStringList& columns) {
 }
 
 void ResultsPanel::redrawChart() {
-    FillTrendChart(*chart_, table_, chartColumns_);
+    trend_->fill(table_, chartColumns_);
+    chartView_->setRenderHint(QPainter::Antialiasing, !trend_->dense());
 }
 
 void ResultsPanel::exportChart() {

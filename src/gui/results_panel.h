@@ -24,6 +24,7 @@ class QToolButton;
 namespace tower {
 
 class FileDialogs;
+class TrendChart;
 
 // The results file in sight: its rows as a table, read back from the file so
 // that it shows what is on disk (empty columns included) and growing as rows
@@ -89,6 +90,8 @@ private:
     void showTitle();
     void rebuildColumnMenu();
     void redrawChart();
+    // Widens the columns the rows from `first` on need.
+    void widenColumnsFor(int first);
     void follow();
 
     FileDialogs& dialogs_;
@@ -96,6 +99,7 @@ private:
     ResultsTable table_;
     CellMarks marks_;
     ResultsTableModel* model_ = nullptr;
+    std::unique_ptr<TrendChart> trend_;          // on chart_
     std::shared_ptr<ResultsFollower> follower_;  // none without a file
     std::thread worker_;                         // the background read, if any
     bool readAgain_ = false;                     // the file changed during it

@@ -136,6 +136,11 @@ bool Drawable(const TrendPoint& p) {
 constexpr std::size_t kDrawnGroups = 1000;
 constexpr std::size_t kMarkedPoints = 500;
 
+// How many consecutive points of a column of `points` make one group.
+std::size_t GroupOf(std::size_t points) {
+    return (points + kDrawnGroups - 1) / kDrawnGroups;
+}
+
 // The points drawn for `points`: all of them when `group` is 1; otherwise,
 // of every `group` consecutive points, the first, the last and those with
 // the least and the greatest index and value, in their order, so that the
@@ -204,8 +209,7 @@ QStringList DefaultTrendColumns() {
     return {QStringLiteral("%_Vol_Increase"), QStringLiteral("%_Height_Increase")};
 }
 
-void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList& columns) {
-    chart.removeAllSeries();
+TrendChart::TrendChart(QChart& chart) : chart_(chart) {
     // The axes stay from fill to fill; only their ranges change.
     auto axisAt = [&chart](Qt::Alignment side, Qt::Orientation orientation) {
         const QList<QAbstractAxis*> axes = chart.axes(orientation);
@@ -214,7 +218,7 @@ void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList&
         chart.addAxis(axis, side);
         return axis;
     };
-    QValueAxis* xAxis = axisAt(Qt::AlignBottom, Qt::Horizontal);
+    xAxis_ = axisAt(Qt::AlignBottom, Qt::Horizontal);
     if (!YAxisOf(chart)) {
         // The plot's height is known once the chart is laid out, and changes
         // with it; the ticks follow on the next turn of the event loop.
@@ -222,60 +226,126 @@ void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList&
             &chart, &QChart::plotAreaChanged, &chart, [c = &chart] { FitYTicks(*c); },
             Qt::QueuedConnection);
     }
-    QValueAxis* yAxis = axisAt(Qt::AlignLeft, Qt::Vertical);
-    xAxis->setTitleText(QStringLiteral("Image index"));
+    yAxis_ = axisAt(Qt::AlignLeft, Qt::Vertical);
+    xAxis_->setTitleText(QStringLiteral("Image index"));
+}
 
+void TrendChart::fill(const ResultsTable& table, const QStringList& columns) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double xLow = inf, xHigh = -inf, yLow = inf, yHigh = -inf;
-    int shown = 0;
+    xLow_ = inf, xHigh_ = -inf, yLow_ = inf, yHigh_ = -inf;
+    lines_.clear();
     for (const QString& name : columns) {
         const auto column = table.columnIndex(name.toStdString());
         if (!column) continue;
         // Every segment of a column in the column's colour.
-        const QColor colour(kPalette[shown % std::size(kPalette)]);
-        ++shown;
-        const TrendSegments segments = TrendOf(table, *column);
-        std::size_t points = 0;
-        for (const auto& segment : segments) points += segment.size();
-        const std::size_t group = (points + kDrawnGroups - 1) / kDrawnGroups;
+        Line& line = lines_.emplace_back();
+        line.name = name;
+        line.column = *column;
+        line.colour = QColor(kPalette[(lines_.size() - 1) % std::size(kPalette)]);
+        ExtendTrend(line.trend, table, line.column);
+        for (const auto& segment : line.trend.segments) take(line, segment, 0);
+    }
+    build();
+}
+
+void TrendChart::update(const ResultsTable& table) {
+    bool rebuild = false;
+    for (Line& line : lines_) {
+        auto& segments = line.trend.segments;
+        const std::size_t segmentsBefore = segments.size();
+        const std::size_t lastBefore = segments.empty() ? 0 : segments.back().size();
+        ExtendTrend(line.trend, table, line.column);
+        for (std::size_t s = segmentsBefore == 0 ? 0 : segmentsBefore - 1; s < segments.size(); ++s)
+            take(line, segments[s], s + 1 == segmentsBefore ? lastBefore : 0);
+        // A new segment is a new series among the others: all are built anew
+        // from the points at hand.
+        rebuild = rebuild || std::max<std::size_t>(segments.size(), 1) != line.series.size();
+    }
+    if (rebuild) {
+        build();
+        return;
+    }
+    for (Line& line : lines_) {
+        auto& segments = line.trend.segments;
+        if (segments.empty()) continue;
+        const std::size_t group = GroupOf(line.points);
+        const bool marked = line.points <= kMarkedPoints;
+        if (group == line.group && marked == line.series.front()->pointsVisible()) {
+            // Only the last segment can have taken points.
+            if (segments.back().size() != line.lastDrawn)
+                line.series.back()->replace(Drawn(segments.back(), group));
+        } else {
+            line.group = group;
+            for (std::size_t s = 0; s < segments.size(); ++s) {
+                line.series[s]->setPointsVisible(marked);
+                line.series[s]->replace(Drawn(segments[s], group));
+            }
+        }
+        line.lastDrawn = segments.back().size();
+    }
+    placeAxes();
+}
+
+bool TrendChart::dense() const {
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [](const Line& line) { return line.points > kDrawnGroups; });
+}
+
+void TrendChart::take(Line& line, const std::vector<TrendPoint>& points, std::size_t from) {
+    for (std::size_t i = from; i < points.size(); ++i) {
+        const TrendPoint& p = points[i];
+        ++line.points;
+        // Left out here, named when the chart is saved.
+        if (!Drawable(p)) continue;
+        xLow_ = std::min(xLow_, p.index);
+        xHigh_ = std::max(xHigh_, p.index);
+        yLow_ = std::min(yLow_, p.value);
+        yHigh_ = std::max(yHigh_, p.value);
+    }
+}
+
+void TrendChart::build() {
+    chart_.removeAllSeries();
+    for (Line& line : lines_) {
+        const TrendSegments& segments = line.trend.segments;
+        line.group = GroupOf(line.points);
+        line.series.clear();
         // A column without values still gets its legend entry.
         const std::size_t count = std::max<std::size_t>(segments.size(), 1);
         for (std::size_t s = 0; s < count; ++s) {
             auto* series = new QLineSeries;
-            series->setName(name);
-            series->setPointsVisible(points <= kMarkedPoints);
-            QPen pen(colour);
+            series->setName(line.name);
+            series->setPointsVisible(line.points <= kMarkedPoints);
+            QPen pen(line.colour);
             pen.setWidthF(2);
             series->setPen(pen);
-            if (s < segments.size()) {
-                for (const TrendPoint& p : segments[s]) {
-                    // Left out here, named when the chart is saved.
-                    if (std::fabs(p.value) > kMaxChartMagnitude ||
-                        std::fabs(p.index) > kMaxChartMagnitude)
-                        continue;
-                    xLow = std::min(xLow, p.index);
-                    xHigh = std::max(xHigh, p.index);
-                    yLow = std::min(yLow, p.value);
-                    yHigh = std::max(yHigh, p.value);
-                }
-                // Handed over in one piece: point by point, each one redraws.
-                series->replace(Drawn(segments[s], group));
-            }
-            chart.addSeries(series);
-            series->attachAxis(xAxis);
-            series->attachAxis(yAxis);
+            // Handed over in one piece: point by point, each one redraws.
+            if (s < segments.size()) series->replace(Drawn(segments[s], line.group));
+            chart_.addSeries(series);
+            series->attachAxis(xAxis_);
+            series->attachAxis(yAxis_);
             if (s > 0) {
-                for (QLegendMarker* marker : chart.legend()->markers(series))
+                for (QLegendMarker* marker : chart_.legend()->markers(series))
                     marker->setVisible(false);
             }
+            line.series.push_back(series);
         }
+        line.lastDrawn = segments.empty() ? 0 : segments.back().size();
     }
-    const auto [x0, x1] = Padded(xLow, xHigh);
-    const auto [y0, y1] = Padded(yLow, yHigh);
-    PlaceTicks(*xAxis, x0, x1, 1, 9);
-    PlaceTicks(*yAxis, y0, y1, 0, MaxYTicks(*yAxis, chart.plotArea().height()));
-    chart.legend()->setAlignment(Qt::AlignBottom);
-    chart.legend()->setVisible(shown > 0);
+    placeAxes();
+}
+
+void TrendChart::placeAxes() {
+    const auto [x0, x1] = Padded(xLow_, xHigh_);
+    const auto [y0, y1] = Padded(yLow_, yHigh_);
+    PlaceTicks(*xAxis_, x0, x1, 1, 9);
+    PlaceTicks(*yAxis_, y0, y1, 0, MaxYTicks(*yAxis_, chart_.plotArea().height()));
+    chart_.legend()->setAlignment(Qt::AlignBottom);
+    chart_.legend()->setVisible(!lines_.empty());
+}
+
+void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList& columns) {
+    TrendChart(chart).fill(table, columns);
 }
 
 void SaveTrendChart(const ResultsTable& table, const QStringList& columns, const QString& path,

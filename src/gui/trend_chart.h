@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QColor>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <string_view>
+#include <vector>
 
 #include "io/results_table.h"
 
 class QChart;
+class QLineSeries;
+class QValueAxis;
 
 namespace tower {
 
@@ -21,6 +25,51 @@ QStringList DefaultTrendColumns();
 // thousands of values is drawn through the extremes of each group of
 // consecutive values, as many as the chart can show.
 void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList& columns);
+
+// A trend chart that follows its table as rows are appended: an update reads
+// only the rows appended since the last fill or update and adds their points
+// to the lines, so a refresh of a long table costs what its new rows cost,
+// and the chart holds exactly what FillTrendChart gives for the whole table.
+class TrendChart {
+public:
+    // Takes over the axes `chart` already has.
+    explicit TrendChart(QChart& chart);
+
+    // As FillTrendChart; the table is read from its first row.
+    void fill(const ResultsTable& table, const QStringList& columns);
+    // Shows the rows appended to `table` since the last fill or update. Its
+    // columns and earlier rows must be those read before.
+    void update(const ResultsTable& table);
+
+    // True when a line is drawn through groups of its points: a band of
+    // thousands of segments, which smoothing on screen makes many times
+    // slower to draw without making it look different.
+    bool dense() const;
+
+private:
+    // One column's line: a series per segment, drawn through groups of
+    // `group` consecutive points.
+    struct Line {
+        QString name;
+        std::size_t column = 0;
+        QColor colour;
+        GrowingTrend trend;
+        std::size_t points = 0;
+        std::size_t group = 1;
+        std::size_t lastDrawn = 0;         // points of the last segment when drawn
+        std::vector<QLineSeries*> series;  // owned by the chart
+    };
+    // Counts `points` from `from` on into `line` and widens the ranges by them.
+    void take(Line& line, const std::vector<TrendPoint>& points, std::size_t from);
+    void build();
+    void placeAxes();
+
+    QChart& chart_;
+    QValueAxis* xAxis_ = nullptr;
+    QValueAxis* yAxis_ = nullptr;
+    std::vector<Line> lines_;
+    double xLow_ = 0, xHigh_ = 0, yLow_ = 0, yHigh_ = 0;  // of the drawable points
+};
 
 // Draws the trend chart of `columns` at `size` into `path`: SVG when the name
 // ends in .svg, PNG otherwise. The file is written whole (WriteWholeFile: an

@@ -49,23 +49,27 @@ std::optional<std::size_t> ResultsTable::columnIndex(std::string_view name) cons
 }
 
 TrendSegments TrendOf(const ResultsTable& table, std::size_t column) {
+    GrowingTrend trend;
+    ExtendTrend(trend, table, column);
+    return std::move(trend.segments);
+}
+
+void ExtendTrend(GrowingTrend& trend, const ResultsTable& table, std::size_t column) {
     const std::optional<std::size_t> indexColumn = table.columnIndex("FileNumber");
-    TrendSegments segments;
-    bool open = false;  // the last segment still takes points
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    for (std::size_t r = trend.rows; r < table.rows.size(); ++r) {
         std::optional<double> index = static_cast<double>(r + 1);
         if (indexColumn) index = table.number(r, *indexColumn);
         if (!index) continue;
         const std::optional<double> value = table.number(r, column);
         if (!value) {
-            open = false;
+            trend.open = false;
             continue;
         }
-        if (!open) segments.emplace_back();
-        segments.back().push_back({*index, *value});
-        open = true;
+        if (!trend.open) trend.segments.emplace_back();
+        trend.segments.back().push_back({*index, *value});
+        trend.open = true;
     }
-    return segments;
+    trend.rows = table.rows.size();
 }
 
 namespace {

@@ -33,6 +33,16 @@ struct TrendPoint {
 using TrendSegments = std::vector<std::vector<TrendPoint>>;
 TrendSegments TrendOf(const ResultsTable& table, std::size_t column);
 
+// A column's trend built up as rows are appended to its table.
+struct GrowingTrend {
+    TrendSegments segments;
+    bool open = false;     // the last segment takes the next point
+    std::size_t rows = 0;  // the table's rows taken so far
+};
+// Adds the points of the rows appended to `table` since `trend` last took
+// from it; afterwards `trend.segments` equals TrendOf(table, column).
+void ExtendTrend(GrowingTrend& trend, const ResultsTable& table, std::size_t column);
+
 // How a last line without its line end is taken: as a whole row, or held back
 // as a row still being written (a file read while a run appends to it; the
 // program always ends its rows).

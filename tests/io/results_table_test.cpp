@@ -11,10 +11,10 @@
 namespace tower {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using test::TempFolder;
 using test::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // The file as the run writes it reads back with every column named, empty
 // columns empty, and numbers in every written form (negative, exponent,
@@ -118,6 +118,16 @@ TEST(ResultsTable, TrendSplitsAtMissingValues) {
     const ResultsTable unindexed = ParseResultsTable("V\n2\n\n4\n", "t.dat");
     EXPECT_EQ(TrendOf(unindexed, 0), (TrendSegments{{{1, 2}, {2, 4}}}));
     EXPECT_TRUE(TrendOf(ParseResultsTable("FileNumber,V\n", "t.dat"), 1).empty());
+
+    // Taken a row at a time, the trend is the same: a gap, a row without an
+    // index or a value that is no number arriving last still splits or not.
+    ResultsTable growing{table.columns, {}};
+    GrowingTrend trend;
+    for (const auto& row : table.rows) {
+        growing.rows.push_back(row);
+        ExtendTrend(trend, growing, 1);
+        EXPECT_EQ(trend.segments, TrendOf(growing, 1)) << growing.rows.size() << " rows";
+    }
 }
 
 }  // namespace
