@@ -276,8 +276,9 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     runLockNote_ = Named(new QLabel(QStringLiteral("Files and index range locked during the run")),
                          "RunLockNote");
     runLockNote_->setToolTip(
-        QStringLiteral("Load File, Save As, Recent Series, the index range and the image "
-                       "resolution stay as the run read them until it ends."));
+        QStringLiteral("Load File, Save As, Recent Series, the index range, the image "
+                       "resolution and \"Align scan lines\" stay as the run read them until "
+                       "it ends."));
     runLockNote_->hide();
     statusBar()->addPermanentWidget(runLockNote_);
     inputImage_->setPointerHandler([this](std::optional<QPointF> p) { readout_->pointAt(p); });
@@ -647,6 +648,9 @@ void ImageFlattening::lockForRun(bool locked) {
     if (!locked) showRecentSeries();
     for (QLineEdit* box : {imageResolution_, indexStart_, indexEnd_, indexStep_})
         box->setReadOnly(locked);
+    // Read once as the run starts; the other switches and the header layout
+    // are read at their step of every image and stay free.
+    switches_.at(static_cast<int>(Switch::AlignScanLines))->setEnabled(!locked);
     runLockNote_->setVisible(locked);
 }
 

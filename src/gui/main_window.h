@@ -130,7 +130,9 @@ private:
     QLabel* loopIndicator_ = nullptr;
     QLabel* lastImage_ = nullptr;
     QPushButton* startFitting_ = nullptr;
-    // Load File, Save As and Recent Series: buttons and menu entries.
+    // Whatever chooses the series or the results file (Load File, Save As,
+    // Recent Series and any later such choice): buttons, menu entries and
+    // submenus, all disabled during a run by lockForRun.
     std::vector<QObject*> fileChoices_;
     QLabel* runLockNote_ = nullptr;
     ResultsPanel* results_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -478,7 +479,8 @@ TEST(OfferedSelections, AcceptTheImageFollowsADriftingGrowingSeries) {
 // During a run the files and the settings it read at its start cannot be
 // changed: Load File, Save As and Recent Series are disabled in the menu, on
 // the buttons and by their shortcuts, the range and resolution boxes are
-// read only, and the status bar says why; all come back when it ends.
+// read only, "Align scan lines" is disabled, and the status bar says why;
+// all come back when it ends.
 // Switching offers off takes a shown offer off the map at once, and Enter no
 // longer takes it. The record still rebuilds the file.
 TEST(OfferedSelections, ARunLocksItsFilesAndSwitchingOffersOffWithdrawsTheOffer) {
@@ -501,6 +503,9 @@ TEST(OfferedSelections, ARunLocksItsFilesAndSwitchingOffersOffWithdrawsTheOffer)
             EXPECT_EQ(m.window->findChild<QLineEdit*>(name)->isReadOnly(), expected)
                 << name.toStdString();
         EXPECT_EQ(recent->isEnabled(), !expected);
+        // Read once at the start, unlike the stage switches read per image.
+        EXPECT_EQ(m.window->findChild<QCheckBox*>("AlignRows")->isEnabled(), !expected);
+        EXPECT_TRUE(m.window->findChild<QCheckBox*>("PreTiltedYesNo")->isEnabled());
         EXPECT_EQ(m.window->findChild<QLabel*>("RunLockNote")->isVisible(), expected);
     };
     locked(false);
