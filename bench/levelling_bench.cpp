@@ -20,7 +20,7 @@
 #include "measure/roughness.h"
 #include "measure/tower_heights.h"
 #include "measure/tower_volume.h"
-#include "support/levelling_oracles.h"
+#include "levelling/reference_levelling.h"
 
 namespace tower {
 namespace {
@@ -137,6 +137,13 @@ void BM_FitParaboloidFullWeight(benchmark::State& state) {
     PerPass(state);
 }
 
+// The plain form of the fit: one running double per moment over every point.
+void BM_ReferenceFitParaboloidLineWeight(benchmark::State& state) {
+    Scene& s = SceneOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(reference::FitParaboloid(s.tilted, s.lineWeight));
+    PerPass(state);
+}
+
 // The same flattening as plain separate passes (model, each lowering, slope
 // correction, extremes): what the merged passes are checked against.
 void BM_FlattenInSeparatePasses(benchmark::State& state) {
@@ -144,7 +151,7 @@ void BM_FlattenInSeparatePasses(benchmark::State& state) {
     HeightMatrix model(s.n), out(s.n);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            test::FlattenInSeparatePasses(s.tilted, s.paraboloid, s.scanSize, model, out));
+            reference::FlattenInSeparatePasses(s.tilted, s.paraboloid, s.scanSize, model, out));
     }
     PerPass(state);
 }
@@ -244,6 +251,7 @@ BENCHMARK(BM_FindExtremes) TOWER_SIZES;
 BENCHMARK(BM_LiftOnePass) TOWER_SIZES;
 BENCHMARK(BM_FitParaboloidLineWeight) TOWER_SIZES;
 BENCHMARK(BM_FitParaboloidFullWeight) TOWER_SIZES;
+BENCHMARK(BM_ReferenceFitParaboloidLineWeight) TOWER_SIZES;
 BENCHMARK(BM_FlattenInSeparatePasses) TOWER_SIZES;
 BENCHMARK(BM_LowerAndFlatten) TOWER_SIZES;
 BENCHMARK(BM_PlaneMatrix) TOWER_SIZES;

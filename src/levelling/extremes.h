@@ -9,7 +9,8 @@ namespace tower {
 // range. The running values start at -1000000 and 10000000 and each visited
 // value is compared unrounded with the stored whole number, so a grid lying
 // wholly below -1000000 reports that as its maximum (and likewise for the
-// minimum). A value that rounds outside 32 bits is an Error.
+// minimum). A value that rounds outside 32 bits is an Error. The plain form
+// is reference::FindExtremes; this one gives the same result.
 Extremes FindExtremes(const HeightMatrix& grid);
 
 // Lifts `grid` to non-negative values: while its rounded minimum is negative,

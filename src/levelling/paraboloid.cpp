@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -140,24 +141,30 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
                     std::to_string(weightedColumns) + " columns");
     }
 
-    OneBasedMatrix a(5);
     const auto d = [](int64_t v) { return static_cast<double>(v); };
     const WeightMoments& m = s.weights;
-    const double m20 = d(m.xx), m02 = d(m.yy), m11 = d(m.xy), m10 = d(m.x), m01 = d(m.y),
-                 m00 = d(m.w);
-    const double table[5][5] = {{m40, m22, m30, m21, m20},
-                                {m22, m04, m12, m03, m02},
-                                {m30, m12, m20, m11, m10},
-                                {m21, m03, m11, m02, m01},
-                                {m20, m02, m10, m01, m00}};
-    for (int r = 1; r <= 5; ++r) {
-        for (int c = 1; c <= 5; ++c) a(r, c) = table[r - 1][c - 1];
-    }
-    OneBasedVector b = {0, hx2, hy2, hx, hy, h};
-    if (SolveLinearSystem(a, b, 5) == SolveStatus::SingularMatrix) {
+    const std::optional<ParaboloidCoefficients> p =
+        SolveParaboloidSums({m40, m22, m30, m21, d(m.xx), m04, m12, m03, d(m.yy), d(m.xy), d(m.x),
+                             d(m.y), d(m.w), hx2, hy2, hx, hy, h});
+    if (!p) {
         throw Error(std::string(kWhat) + "its normal equations are singular (" +
                     kSingularMatrixText + ")");
     }
+    return *p;
+}
+
+std::optional<ParaboloidCoefficients> SolveParaboloidSums(const ParaboloidSums& s) {
+    const double table[5][5] = {{s.m40, s.m22, s.m30, s.m21, s.m20},
+                                {s.m22, s.m04, s.m12, s.m03, s.m02},
+                                {s.m30, s.m12, s.m20, s.m11, s.m10},
+                                {s.m21, s.m03, s.m11, s.m02, s.m01},
+                                {s.m20, s.m02, s.m10, s.m01, s.m00}};
+    OneBasedMatrix a(5);
+    for (int r = 1; r <= 5; ++r) {
+        for (int c = 1; c <= 5; ++c) a(r, c) = table[r - 1][c - 1];
+    }
+    OneBasedVector b = {0, s.h20, s.h02, s.h10, s.h01, s.h00};
+    if (SolveLinearSystem(a, b, 5) == SolveStatus::SingularMatrix) return std::nullopt;
     const double A = b[1], B = b[2], cx = b[3], cy = b[4], e = b[5];
     ParaboloidCoefficients p;
     p.a = A;

@@ -12,9 +12,10 @@ namespace tower {
 // height at (x, y) is P0 - P1*x - P2*y. Nine sums over the grid (x outer,
 // y inner) solved in closed form by determinants.
 //
-// Points of weight 0 are skipped: they add exact zeros to every sum for finite
-// heights, and a non-finite height outside the weighted area cannot spoil the
-// fit. When the weighted points lie on one straight line (or there are none)
+// The plain form is reference::FitPlane (levelling/reference_levelling.h);
+// this one gives the same coefficients bit for bit. Points of weight 0 are
+// skipped: they add exact zeros to every sum for finite heights, and a
+// non-finite height outside the weighted area cannot spoil the fit. When the weighted points lie on one straight line (or there are none)
 // the determinant is 0 and the plane is undefined: an Error saying that the
 // `what` ("tilt plane over the reference lines", ...) cannot be fitted.
 PlaneCoefficients FitPlane(const HeightMatrix& heights, const WeightMatrix& weights,

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "core/error.h"
-#include "support/levelling_oracles.h"
+#include "levelling/reference_levelling.h"
 
 namespace tower {
 namespace {
-
-using test::LiteralExtremes;
 
 HeightMatrix GridOf(std::vector<double> values) {
     int n = 1;
@@ -38,13 +36,13 @@ TEST(FindExtremes, RoundsHalfToEvenAndKeepsItsStartingValues) {
         SCOPED_TRACE(c.name);
         const HeightMatrix g = GridOf(c.values);
         EXPECT_EQ(FindExtremes(g), c.expected);
-        EXPECT_EQ(FindExtremes(g), LiteralExtremes(g));
+        EXPECT_EQ(FindExtremes(g), reference::FindExtremes(g));
     }
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> d(-50, 50);
     HeightMatrix g(40);
     for (double& v : g.values()) v = std::round(d(rng) * 2) / 2 + (d(rng) > 0 ? 0 : 0.1);
-    EXPECT_EQ(FindExtremes(g), LiteralExtremes(g));
+    EXPECT_EQ(FindExtremes(g), reference::FindExtremes(g));
     EXPECT_THROW(FindExtremes(GridOf({1, 3e9})), Error);
 }
 

@@ -11,7 +11,7 @@
 #include "core/error.h"
 #include "levelling/extremes.h"
 #include "levelling/weight_masks.h"
-#include "support/levelling_oracles.h"
+#include "levelling/reference_levelling.h"
 
 namespace tower {
 namespace {
@@ -91,7 +91,7 @@ TEST(LowerAndFlatten, MergedPassesEqualTheSeparatePassesBitForBit) {
         for (double& v : t.values()) v += noise(rng);
         const ParaboloidCoefficients p = FitParaboloid(t, ReferenceBands(kN));
         HeightMatrix m1, f1, f2(kN, 5.0);
-        const Extremes e1 = test::FlattenInSeparatePasses(t, p, c.scan, m1, f1);
+        const Extremes e1 = reference::FlattenInSeparatePasses(t, p, c.scan, m1, f1);
         const Extremes e2 = LowerAndFlatten(t, p, c.scan, f2);
         EXPECT_EQ(e1, e2);
         EXPECT_TRUE(f1 == f2);
@@ -149,7 +149,7 @@ TEST(LowerAndFlatten, LowersByTheSmallestResidualOfAPointByPointScan) {
         SCOPED_TRACE(c.name);
         HeightMatrix data(7, c.background);
         for (const Point& q : c.points) data(q.x, q.y) = q.value;
-        const double smallest = test::MinResidual(data, HeightMatrix(7, 0.0));
+        const double smallest = reference::MinResidual(data, HeightMatrix(7, 0.0));
         HeightMatrix flattened;
         LowerAndFlatten(data, ParaboloidCoefficients{}, 1000, flattened);
         const double lowered = smallest < 0 ? smallest : 0;
