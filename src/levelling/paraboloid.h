@@ -20,7 +20,7 @@ namespace tower {
 // reference_levelling.h), with the same coefficients bit for bit: the sums
 // of whole numbers gathered per column in integers, points of weight 0
 // skipped, and the other sums advanced two at a time in the lanes of one
-// register. The plain form takes 4 to 10 times a one-sum pass over the grid;
+// register. The plain form takes 7 to 9 times a one-sum pass over the grid;
 // this one stays within the 3 times asked of it.
 //
 // The fit needs weight on at least three different rows and three different
