@@ -316,6 +316,7 @@ struct BatchRun::Pass {
             AppendResultsRow(state.ResultsFileName, row);
         }
         tell([&](RunObserver& o) { o.rowWritten(index); });
+        if (index == 0) tell([&](RunObserver& o) { o.referenceSet(reference); });
         const BoxSize box{std::fabs(tower.box.xb - tower.box.xa) * info.pixelSize,
                           std::fabs(tower.box.yb - tower.box.ya) * info.pixelSize};
         for (const RowWarning& warning : CheckRow(raw, row, box))
@@ -505,6 +506,7 @@ RunOutcome BatchRun::run() {
         }
     }
     pass.n = pass.params.N;
+    pass.reference = state_.reference;
     pass.alignScanLines = seams_.settings.isTicked(Switch::AlignScanLines);
     try {
         if (locking_ == ResultsLocking::ForTheRun) {

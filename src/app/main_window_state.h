@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "display/selection_state.h"
+#include "io/results_file.h"
 
 namespace tower {
 
@@ -27,6 +28,10 @@ struct MainWindowState {
     InputSeries input;            // set by "Load File" only
     std::string ResultsFileName;  // empty until "Save As"
     SelectionState selection;
+    // Image 0's values that a run's percentage columns compare with from its
+    // start: taken over when the window continues a results file, so that the
+    // rows go on as one run's would. Empty otherwise: a run sets them at image 0.
+    ResultsReference reference;
 };
 
 }  // namespace tower

@@ -226,6 +226,7 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
             state.selection.RmsAreaWidth = run.inherited.RmsAreaWidth;
             state.selection.RmsAreaHeight = run.inherited.RmsAreaHeight;
             state.selection.CornerChoice = run.inherited.CornerChoice;
+            state.reference = run.inherited.reference;
 
             std::optional<BlankCanvas> blank;
             Canvas& map = drawing.mapFor ? drawing.mapFor(run.canvas[0], run.canvas[1])

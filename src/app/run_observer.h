@@ -9,6 +9,7 @@
 #include "app/settings_source.h"
 #include "core/grid.h"
 #include "display/selection_host.h"
+#include "io/results_file.h"
 
 namespace tower {
 
@@ -63,6 +64,9 @@ public:
     // file in the background waits for it here; an Error ends the run.
     virtual void beforeRow() {}
     virtual void rowWritten(double /*index*/) {}
+    // Image 0's row, just written, set the values the percentage columns of
+    // the run's later images compare with.
+    virtual void referenceSet(const ResultsReference&) {}
     // A value of the row just written means nothing physically (CheckRow).
     virtual void rowWarning(const RowWarning&) {}
     // The image is finished: its row is written, or it was skipped. Not

@@ -64,7 +64,7 @@ void SessionRecorder::runBegun(const RunStart& start) {
     stated_ = r.settings.switches;
     r.settings.alignRows = start.settings.isTicked(Switch::AlignScanLines);
     const SelectionState& s = state_.selection;
-    r.inherited = {s.RmsAreaWidth, s.RmsAreaHeight, s.CornerChoice};
+    r.inherited = {s.RmsAreaWidth, s.RmsAreaHeight, s.CornerChoice, state_.reference};
     running_ = true;
     write();
 }
@@ -94,6 +94,10 @@ void SessionRecorder::skipAnswered(bool skip) {
 
 void SessionRecorder::selectionKept(const KeptSelection& kept) {
     if (image_) StoreSelection(*image_, kept.step, kept.gesture);
+}
+
+void SessionRecorder::referenceSet(const ResultsReference& reference) {
+    if (image_) image_->reference = reference;
 }
 
 void SessionRecorder::cornerChosen(const std::optional<std::string>& corner) {

@@ -40,6 +40,7 @@ public:
     void skipAnswered(bool skip) override;
     void selectionKept(const KeptSelection& kept) override;
     void cornerChosen(const std::optional<std::string>& corner) override;
+    void referenceSet(const ResultsReference& reference) override;
     void imageEnded(double index) override;
     void runEnded(const RunOutcome& outcome) override;
 

@@ -75,7 +75,8 @@ std::string StatusLine(const Prompt& prompt, bool offered) {
     const SelectionKind* kind = FindSelectionKind(prompt.step.kind);
     assert(kind);  // the run prompts for the skip question and for selections only
     const std::size_t task = prompt.step.number > 1 && !kind->task[1].empty() ? 1 : 0;
-    line += std::string(kind->task[task]) + ": " + SelectionCountText(prompt.step);
+    line += kind->task[task];
+    if (kind->perImage > 1) line += ": " + SelectionCountText(prompt.step);
     if (offered) line += " (Enter takes the previous image's, a drag draws a new one)";
     if (const auto back = SelectionBefore(prompt.step))
         line += "; Backspace takes back " + std::string(FindSelectionKind(back->kind)->takenBackAs);

@@ -80,11 +80,11 @@ inline constexpr std::array<SelectionKind, 6> kSelectionKinds = {{
     {Ask::TowerBox, "tower", 1, StoredAs::Drag, "tower box", {"draw the tower box"}, std::nullopt,
      "the tower box", OfferShape::Box},
     {Ask::TowerBoxAgain, "towerAgain", 1, StoredAs::Drag, "tower box for the heights",
-     {"draw the tower box again"}, Ask::TowerBox, {}, OfferShape::Box},
+     {"draw the tower box again, for the heights"}, Ask::TowerBox, {}, OfferShape::Box},
     {Ask::RoughnessArea, "roughness", 1, StoredAs::Drag, "roughness area",
      {"select the roughness area"}, std::nullopt, {}, OfferShape::Box},
     {Ask::RoughnessClick, "roughnessClick", 1, StoredAs::EndPoint, "roughness corner",
-     {"select the roughness area"}, std::nullopt, {}, OfferShape::PlacedArea},
+     {"click where the roughness area's corner goes"}, std::nullopt, {}, OfferShape::PlacedArea},
 }};
 
 // The row of a selection kind; nothing for a question that asks for no
@@ -130,7 +130,8 @@ struct Prompt {
     friend bool operator==(const Prompt&, const Prompt&) = default;
 };
 
-// "Image 2 (3 of 5) — draw the first low area: low area 1 of 2", with a
+// "Image 2 (3 of 5) — draw the first low area: low area 1 of 2" (a kind kept
+// once per image is named by its task alone: "… — draw the tower box"), with a
 // hint for Enter when the previous image's selection is `offered` and one
 // for Backspace where a selection before can be taken back.
 std::string StatusLine(const Prompt& prompt, bool offered);

@@ -203,6 +203,11 @@ void PlaceRoughnessArea(std::string_view cornerChoice, double cx, double cy, int
     // Any other text (none chosen yet) leaves the area where it was.
 }
 
+void TakeRoughnessAreaSize(SelectionState& s, const Gesture& drag) {
+    s.RmsAreaWidth = toInt32(std::fabs(drag[0] - drag[2]), "RmsAreaWidth");
+    s.RmsAreaHeight = std::fabs(drag[1] - drag[3]);
+}
+
 RoughnessPlacement RoughnessBox(SelectionHost& host, const ImageInRun& image,
                                 const RectangleCheck& check) {
     SelectionState& s = host.selection();
@@ -211,8 +216,7 @@ RoughnessPlacement RoughnessBox(SelectionHost& host, const ImageInRun& image,
     if (image.index == 0) {
         const SelectionStep step{Ask::RoughnessArea, 0};
         const SelectionRectangle area = DragRectangle(host, image, step, kRoughnessPrompt, check);
-        s.RmsAreaWidth = toInt32(std::fabs(double{s.StartX} - double{s.EndX}), "RmsAreaWidth");
-        s.RmsAreaHeight = std::fabs(double{s.StartY} - static_cast<double>(s.EndY));
+        TakeRoughnessAreaSize(s, GestureOf(s));
         s.BoxCorners = area;
         std::optional<std::string> corner = host.chooseCorner();
         // Closed without Apply before any corner was ever chosen: the later

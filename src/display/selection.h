@@ -89,6 +89,10 @@ struct RoughnessPlacement {
 void PlaceRoughnessArea(std::string_view cornerChoice, double cx, double cy, int32_t w, double h,
                         SelectionRectangle& area);
 
+// Sets RmsAreaWidth and RmsAreaHeight to the size of the roughness area
+// that `drag` (press point to end point, as kept on index 0) drew.
+void TakeRoughnessAreaSize(SelectionState& s, const Gesture& drag);
+
 // The roughness area into BoxCorners. On image index 0 the user drags it (which sets
 // RmsAreaWidth / RmsAreaHeight) and then chooses the reference corner; on any
 // other index a click places an area of that size with the clicked point as

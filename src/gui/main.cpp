@@ -2,7 +2,8 @@
 //   tower-analysis [INPUT_FILE] [--results FILE]
 // INPUT_FILE preselects one file of the input series as "Load File" would;
 // --results names the results file: a new one gets its header at once, an
-// existing one keeps its rows and the run appends to it.
+// existing one keeps its rows and the run appends to it, going on where the
+// session beside it ends.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QSettings>
@@ -54,7 +55,10 @@ int main(int argc, char* argv[]) {
     }
     const QStringList inputs = parser.positionalArguments();
     if (inputs.size() > 1) parser.showHelp(1);
-    if (!inputs.isEmpty()) window.chooseInputFile(inputs.first());
+    // The results file first: its record may name the series and where to go
+    // on, which an INPUT_FILE of the same series keeps.
     if (parser.isSet(results)) window.continueResultsFile(parser.value(results));
+    if (!inputs.isEmpty() && !window.onSeriesOf(inputs.first()))
+        window.chooseInputFile(inputs.first());
     return QApplication::exec();
 }

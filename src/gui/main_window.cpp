@@ -6,8 +6,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +28,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/continued_record.h"
 #include "core/error.h"
 #include "core/number_text.h"
 #include "display/selection.h"
@@ -46,9 +47,11 @@
 #include "gui/series_file_name.h"
 #include "gui/tooltips.h"
 #include "gui/vector_state.h"
+#include "io/file_kinds.h"
 #include "io/image_reader.h"
 #include "io/results_file.h"
 #include "io/series_detection.h"
+#include "io/session_file.h"
 
 namespace tower {
 
@@ -273,12 +276,13 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     readout_->pointAt(std::nullopt);
     for (QLineEdit* box : findChildren<QLineEdit*>()) box->installEventFilter(this);
     inputImage_->setFocusPolicy(Qt::StrongFocus);
-    runLockNote_ = Named(new QLabel(QStringLiteral("Files and index range locked during the run")),
-                         "RunLockNote");
+    // Short, so that the status bar never cuts it: the tooltip says the rest.
+    runLockNote_ = Named(new QLabel(QStringLiteral("Files locked")), "RunLockNote");
     runLockNote_->setToolTip(
-        QStringLiteral("Load File, Save As, Recent Series, the index range, the image "
-                       "resolution and \"Align scan lines\" stay as the run read them until "
-                       "it ends."));
+        QStringLiteral("Load File, Save As, Continue Results, the recent files, the index "
+                       "range, the image resolution and \"Align scan lines\" stay as the run "
+                       "read them until it ends."));
+    runLockNote_->setMinimumWidth(runLockNote_->sizeHint().width());
     runLockNote_->hide();
     statusBar()->addPermanentWidget(runLockNote_);
     inputImage_->setPointerHandler([this](std::optional<QPointF> p) { readout_->pointAt(p); });
@@ -490,10 +494,16 @@ void ImageFlattening::buildMenu() {
     QAction* save = file->addAction(QStringLiteral("Save As…"), this, [this] { saveAs(); });
     save->setObjectName(QStringLiteral("SaveAsAction"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QAction* goOn =
+        file->addAction(QStringLiteral("Continue Results…"), this, [this] { continueResults(); });
+    goOn->setObjectName(QStringLiteral("ContinueResultsAction"));
     recentMenu_ = file->addMenu(QStringLiteral("Recent Series"));
     recentMenu_->setObjectName(QStringLiteral("RecentSeries"));
-    fileChoices_.insert(fileChoices_.end(), {load, save, recentMenu_});
+    recentResultsMenu_ = file->addMenu(QStringLiteral("Recent Results"));
+    recentResultsMenu_->setObjectName(QStringLiteral("RecentResults"));
+    fileChoices_.insert(fileChoices_.end(), {load, save, goOn, recentMenu_, recentResultsMenu_});
     showRecentSeries();
+    showRecentResults();
     file->addSeparator();
     QAction* get = file->addAction(QStringLiteral("Get AFM Images"));
     get->setObjectName(QStringLiteral("GetAFMImages"));
@@ -584,6 +594,15 @@ void ImageFlattening::showRecentSeries() {
     recentMenu_->setEnabled(!remembered_.recentSeries.isEmpty() && !running());
 }
 
+void ImageFlattening::showRecentResults() {
+    recentResultsMenu_->clear();
+    for (const QString& path : remembered_.recentResults) {
+        recentResultsMenu_->addAction(path, this,
+                                      [this, path] { continueResultsFile(path, true); });
+    }
+    recentResultsMenu_->setEnabled(!remembered_.recentResults.isEmpty() && !running());
+}
+
 void ImageFlattening::showAbout() {
     QMessageBox::about(
         this, QStringLiteral("About Tower Analysis"),
@@ -614,6 +633,7 @@ bool ImageFlattening::useSettings(std::unique_ptr<QSettings> settings) {
     }
     if (remembered_.chartColumns) results_->setChartColumns(*remembered_.chartColumns);
     showRecentSeries();
+    showRecentResults();
     const bool placed = !remembered_.geometry.isEmpty() && restoreGeometry(remembered_.geometry);
     if (!remembered_.dockState.isEmpty()) restoreState(remembered_.dockState);
     return placed;
@@ -645,7 +665,10 @@ void ImageFlattening::lockForRun(bool locked) {
         else if (auto* action = qobject_cast<QAction*>(choice))
             action->setEnabled(!locked);
     }
-    if (!locked) showRecentSeries();
+    if (!locked) {
+        showRecentSeries();
+        showRecentResults();
+    }
     for (QLineEdit* box : {imageResolution_, indexStart_, indexEnd_, indexStep_})
         box->setReadOnly(locked);
     // Read once as the run starts; the other switches and the header layout
@@ -682,6 +705,7 @@ bool ImageFlattening::chooseInputFile(const QString& path) {
         showError(QStringLiteral("Load File"), *problem);
         return false;
     }
+    if (!settleOtherSeries(path)) return false;
     inputFile_->setText(path);
     state_.InputFile = path.toStdString();
     state_.input = SplitInputFileName(state_.InputFile);
@@ -790,23 +814,171 @@ bool ImageFlattening::chooseResultsFile(const QString& path) {
     }
     takeResultsFile(path);
     recorder_->startNewRecord();  // the file starts again, and so does its record
-    remembered_.resultsFolder = QFileInfo(path).absolutePath();
-    rememberChoices();
+    state_.reference = {};        // and its first run sets image 0's values again
+    rememberResultsFile(path);
     return true;
 }
 
-bool ImageFlattening::continueResultsFile(const QString& path) {
+void ImageFlattening::continueResults() {
+    if (refusedDuringRun(QStringLiteral("Continue Results"))) return;
+    dialogs_->startIn(remembered_.resultsFolder);
+    const auto path = dialogs_->openFile(this, QStringLiteral("Continue Results"), kDataFilter);
+    if (!path) return;  // cancelled: nothing changes
+    continueResultsFile(*path, true);
+}
+
+bool ImageFlattening::continueResultsFile(const QString& path, bool needsRecord) {
     if (refusedDuringRun(QStringLiteral("Continuing a results file"))) return false;
+    const std::string file = path.toStdString();
+    const std::string sessionPath = SessionFileNameFor(file);
+    const bool recorded = std::filesystem::exists(sessionPath);
     try {
-        ContinueResultsFile(path.toStdString());
+        if (needsRecord) {
+            // Nothing is written into a file that is not a results file, nor
+            // into one that has no record to go on from.
+            if (!std::filesystem::is_regular_file(file))
+                throw Error(file + " is not a results file that exists");
+            CheckOwnKind(file, file, {FileKind::Results});
+            if (std::filesystem::file_size(file) == 0)
+                throw Error(file + " is empty: it holds no results header");
+            if (!recorded)
+                throw Error(file + " has no session beside it (" + sessionPath +
+                            "), so the window cannot tell how its rows were made; choose a "
+                            "results file with Save As to start a new one");
+        }
+        ContinueResultsFile(file);
         // Its record goes on too: a run appends to the session beside it.
-        recorder_->continueRecord(path.toStdString());
+        recorder_->continueRecord(file);
     } catch (const std::exception& e) {
-        showError(QStringLiteral("Results file"), QString::fromUtf8(e.what()));
+        showError(QStringLiteral("Continue Results"), QString::fromUtf8(e.what()));
         return false;
     }
     takeResultsFile(path);
+    state_.reference = {};
+    if (recorded && !recorder_->record().runs.empty()) resumeRecord(sessionPath);
+    rememberResultsFile(path);
     return true;
+}
+
+void ImageFlattening::rememberResultsFile(const QString& path) {
+    remembered_.resultsFolder = QFileInfo(path).absolutePath();
+    remembered_.recentResults =
+        WithRecent(remembered_.recentResults, QFileInfo(path).absoluteFilePath());
+    showRecentResults();
+    rememberChoices();
+}
+
+void ImageFlattening::resumeRecord(const std::string& sessionPath) {
+    const Session& record = recorder_->record();
+    const SessionRun& last = record.runs.back();
+    // The series of the last run, with the range its neighbours give.
+    chooseInputFile(QString::fromStdString(PathFromSession(last.input, sessionPath)));
+    // The settings as they stood when the record's last image read them.
+    StageSwitches switches = last.settings.switches;
+    HeaderLayout layout = last.settings.layout;
+    for (const SessionImage& image : last.images) {
+        if (image.settings.PreTiltedYesNo) switches.PreTiltedYesNo = image.settings.PreTiltedYesNo;
+        if (image.settings.PreFlattenYesNo)
+            switches.PreFlattenYesNo = image.settings.PreFlattenYesNo;
+        if (image.settings.SaveTiltedData) switches.SaveTiltedData = image.settings.SaveTiltedData;
+        if (image.settings.SaveFlattenData)
+            switches.SaveFlattenData = image.settings.SaveFlattenData;
+        if (image.layout) layout = *image.layout;
+    }
+    (layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)->setChecked(true);
+    const std::pair<Switch, std::optional<bool>> ticks[] = {
+        {Switch::PreTiltedYesNo, switches.PreTiltedYesNo},
+        {Switch::PreFlattenYesNo, switches.PreFlattenYesNo},
+        {Switch::SaveTiltedData, switches.SaveTiltedData},
+        {Switch::SaveFlattenData, switches.SaveFlattenData},
+        {Switch::AlignScanLines, last.settings.alignRows}};
+    for (const auto& [which, ticked] : ticks)
+        switches_.at(static_cast<int>(which))->setChecked(ticked.value_or(false));
+    imageResolution_->setText(QString::fromStdString(last.settings.text.ImageResolution));
+    indexStep_->setText(QString::fromStdString(last.settings.text.IndexStep));
+
+    // From the index after the last image the record finished; To stays at
+    // the series' last.
+    std::optional<double> lastIndex;
+    for (const SessionRun& run : record.runs)
+        if (!run.images.empty()) lastIndex = run.images.back().index;
+    QString after;
+    if (lastIndex) {
+        double step = 1;
+        try {
+            step = RunParameters::Read(last.settings.text).step;
+        } catch (const Error&) {
+        }
+        if (step == 0) step = 1;
+        indexStart_->setText(QString::fromStdString(ImageIndexText(*lastIndex + step)));
+        after = QStringLiteral("Continuing %1 after image %2. ")
+                    .arg(QFileInfo(outputFile_->text()).fileName(),
+                         QString::fromStdString(ImageIndexText(*lastIndex)));
+    }
+
+    // What the earlier runs left, as the window held it then.
+    const InheritedState left = StateLeftBy(record);
+    state_.selection.RmsAreaWidth = left.RmsAreaWidth;
+    state_.selection.RmsAreaHeight = left.RmsAreaHeight;
+    state_.selection.CornerChoice = left.CornerChoice;
+    state_.reference = left.reference;
+    offering_->continueWith(LastKeptSelections(record));
+    showNextStep(after);
+}
+
+namespace {
+
+// A series as one text: its base name and extension, from the absolute path.
+QString SeriesOf(const QString& file) {
+    const InputSeries series = SplitInputFileName(QFileInfo(file).absoluteFilePath().toStdString());
+    return QString::fromStdString(series.InputBaseName + "###" + series.InputExtension);
+}
+
+}  // namespace
+
+bool ImageFlattening::onSeriesOf(const QString& path) const {
+    return !state_.InputFile.empty() &&
+           SeriesOf(QString::fromStdString(state_.InputFile)) == SeriesOf(path);
+}
+
+bool ImageFlattening::settleOtherSeries(const QString& path) {
+    if (state_.ResultsFileName.empty()) return true;
+    const std::string sessionPath = SessionFileNameFor(state_.ResultsFileName);
+    std::optional<SessionRun> last;
+    try {
+        if (std::filesystem::exists(sessionPath)) {
+            const Session record = ReadSession(sessionPath);
+            // The last run that wrote a row names the series of the rows.
+            for (const SessionRun& run : record.runs)
+                for (const SessionImage& image : run.images)
+                    if (!image.skip) last = run;
+        }
+    } catch (const std::exception&) {
+        return true;  // an unreadable record is reported when it is continued
+    }
+    if (!last) return true;
+    const QString rows =
+        SeriesOf(QString::fromStdString(PathFromSession(last->input, sessionPath)));
+    const QString chosen = SeriesOf(path);
+    if (rows == chosen) return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Load File"),
+                    QStringLiteral("The results file %1 holds rows of the series %2.\n\n"
+                                   "Append the rows of %3 to it, choose a new results file "
+                                   "for %3, or cancel loading?")
+                        .arg(outputFile_->text(), rows, chosen),
+                    QMessageBox::NoButton, this);
+    QPushButton* append = box.addButton(QStringLiteral("Append"), QMessageBox::AcceptRole);
+    QPushButton* fresh =
+        box.addButton(QStringLiteral("New Results File…"), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(fresh);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == append) return true;
+    if (box.clickedButton() != fresh) return false;
+    dialogs_->startIn(remembered_.resultsFolder);
+    const auto file = dialogs_->saveFile(this, QStringLiteral("Save As"), kDataFilter);
+    return file && chooseResultsFile(*file);
 }
 
 void ImageFlattening::takeResultsFile(const QString& path) {

@@ -53,7 +53,15 @@ public:
     bool chooseResultsFile(const QString& path);
     // Takes `path` as the results file without emptying it: rows already
     // there stay and the next run appends (a missing file gets its header).
-    bool continueResultsFile(const QString& path);
+    // With the session beside it, the window goes on where its record ends:
+    // the series and settings of its last run, From at the index after its
+    // last image and To at the series' last, the roughness area, corner and
+    // image 0's values the earlier runs left, and the last image's
+    // selections offered. `needsRecord` (File › Continue Results) refuses a
+    // file without that session or without the results header.
+    bool continueResultsFile(const QString& path, bool needsRecord = false);
+    // True when `path` is a file of the series the window has chosen.
+    bool onSeriesOf(const QString& path) const;
 
     // Remembers the window's choices in `settings` from now on (folders,
     // recent series, header layout, step, View switches, geometry) and
@@ -87,9 +95,18 @@ private:
     void buildMenu();
     void loadData();
     void saveAs();
+    void continueResults();
+    // Takes the series, settings and state the results file's record ends with.
+    void resumeRecord(const std::string& sessionPath);
+    // Before `path` becomes the series: when the results file holds rows of
+    // another series, asks whether to append, choose a new results file or
+    // cancel. False when loading stops.
+    bool settleOtherSeries(const QString& path);
+    void rememberResultsFile(const QString& path);
     void openConversionWindow();
     void rememberChoices();
     void showRecentSeries();
+    void showRecentResults();
     void showAbout();
     void mouseOnMap(int kind, QPointF canvasPoint);
     // Fills resolution, header layout and index range from the chosen file
@@ -146,6 +163,7 @@ private:
     QStringList rowWarnings_;
     std::unique_ptr<OfferingHost> offering_;
     QMenu* recentMenu_ = nullptr;
+    QMenu* recentResultsMenu_ = nullptr;
     std::unique_ptr<QSettings> settings_;
     WindowChoices remembered_;
     std::array<std::unique_ptr<LabelText>, 4> labels_;  // indexed by LabelId

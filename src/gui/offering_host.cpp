@@ -69,6 +69,8 @@ OfferingHost::~OfferingHost() {
 
 void OfferingHost::runBegun(const RunStart&) {
     offers_.startRun();
+    for (const KeptSelection& kept : continued_) offers_.kept(kept);
+    continued_.clear();
     previousRead_ = keptOnImage_ = accepting_ = false;
     towerMargin_.reset();
 }
@@ -87,7 +89,19 @@ void OfferingHost::imageBegun(double) {
     towerGrew_ = false;
     towerOffer_.reset();
     offers_.startImage();
+    offerRoughnessClick();
     before_.clear();
+}
+
+void OfferingHost::offerRoughnessClick() {
+    const SelectionStep click{Ask::RoughnessClick, 0};
+    const auto drag = offers_.offerFor({Ask::RoughnessArea, 0});
+    const std::string& corner = selection().CornerChoice;
+    if (!drag || offers_.offerFor(click) || corner.empty()) return;
+    const Gesture& g = *drag;
+    const double x = corner.ends_with("Right") ? std::max(g[0], g[2]) : std::min(g[0], g[2]);
+    const double y = corner.starts_with("Bottom") ? std::max(g[1], g[3]) : std::min(g[1], g[3]);
+    offers_.replace(click, {x, y, x, y});
 }
 
 void OfferingHost::imageRead(const HeightMatrix& heights) {

@@ -75,6 +75,11 @@ public:
     // True when the previous image's selection of `step` is offered once it
     // is awaited.
     bool offers(const SelectionStep& step) const;
+    // The next run goes on from a recorded image: its first image is offered
+    // `kept` (the selections of the record's last image) as if the run had
+    // kept them on the image before.
+    void continueWith(std::vector<KeptSelection> kept) { continued_ = std::move(kept); }
+
     // Takes a shown offer off the map (offering switched off): Enter then
     // takes nothing, and a drag is awaited.
     void withdrawOffer();
@@ -96,6 +101,9 @@ public:
 
 private:
     void showOffer(const Gesture& gesture);
+    // The roughness area dragged on image 0 is offered on the next image as
+    // the click that places the same area by the chosen corner.
+    void offerRoughnessClick();
     // The map as a selection was prompted for: its pixels and its scale.
     struct MapBefore {
         SelectionStep step;
@@ -141,6 +149,7 @@ private:
     bool towerGrew_ = false;
     std::optional<Gesture> towerOffer_;  // the tower box offered before it grew
     std::optional<Ask> boxUp_;           // the kind of the run's message box on screen
+    std::vector<KeptSelection> continued_;  // offered on the next run's first image
 };
 
 }  // namespace tower

@@ -9,6 +9,7 @@ namespace {
 const QString kInputFolder = QStringLiteral("folders/input");
 const QString kResultsFolder = QStringLiteral("folders/results");
 const QString kRecent = QStringLiteral("recentSeries");
+const QString kRecentResults = QStringLiteral("recentResults");
 const QString kLayout = QStringLiteral("run/headerLayout");
 const QString kStep = QStringLiteral("run/step");
 const QString kView = QStringLiteral("view");
@@ -23,6 +24,7 @@ WindowChoices ReadWindowChoices(QSettings& s) {
     c.inputFolder = s.value(kInputFolder).toString();
     c.resultsFolder = s.value(kResultsFolder).toString();
     c.recentSeries = s.value(kRecent).toStringList().mid(0, kRecentSeriesKept);
+    c.recentResults = s.value(kRecentResults).toStringList().mid(0, kRecentSeriesKept);
     const QString layout = s.value(kLayout).toString();
     if (layout == QLatin1String("4.19")) c.layout = HeaderLayout::PicoScan419;
     if (layout == QLatin1String("5.0")) c.layout = HeaderLayout::PicoScan50;
@@ -40,6 +42,7 @@ void WriteWindowChoices(QSettings& s, const WindowChoices& c) {
     s.setValue(kInputFolder, c.inputFolder);
     s.setValue(kResultsFolder, c.resultsFolder);
     s.setValue(kRecent, c.recentSeries);
+    s.setValue(kRecentResults, c.recentResults);
     if (c.layout) {
         s.setValue(kLayout, *c.layout == HeaderLayout::PicoScan419 ? QStringLiteral("4.19")
                                                                    : QStringLiteral("5.0"));

@@ -20,6 +20,7 @@ struct WindowChoices {
     QString inputFolder;    // where Load File opens
     QString resultsFolder;  // where Save As opens
     QStringList recentSeries;  // chosen input files, newest first
+    QStringList recentResults;  // results files chosen or continued, newest first
     std::optional<HeaderLayout> layout;
     std::optional<QString> step;
     std::map<QString, bool> view;  // View switches by object name

@@ -53,6 +53,7 @@ struct RawMeasurements {
 struct ResultsReference {
     std::optional<double> volume;
     std::optional<double> height;
+    friend bool operator==(const ResultsReference&, const ResultsReference&) = default;
 };
 
 // Builds the row of one image. When raw.index is 0 the reference is set from

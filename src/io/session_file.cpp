@@ -92,6 +92,16 @@ public:
         return name;
     }
 
+    // The optional "ReferenceVolume" and "ReferenceHeight" of `object`.
+    ResultsReference reference(const json& object, const std::string& where) const {
+        ResultsReference r;
+        if (auto it = object.find("ReferenceVolume"); it != object.end())
+            r.volume = number(*it, where + ".ReferenceVolume");
+        if (auto it = object.find("ReferenceHeight"); it != object.end())
+            r.height = number(*it, where + ".ReferenceHeight");
+        return r;
+    }
+
     // A list of `k` numbers appended to `out`.
     void numbers(const json& value, const std::string& where, std::size_t k,
                  std::vector<double>& out) const {
@@ -173,6 +183,7 @@ public:
         if (auto it = entry.find("corner"); it != entry.end()) {
             image.corner = corner(*it, where + ".corner", false);
         }
+        image.reference = reference(entry, where);
         return image;
     }
 
@@ -245,6 +256,7 @@ public:
                 number(member(*it, "RmsAreaHeight", in), in + ".RmsAreaHeight");
             r.inherited.CornerChoice =
                 corner(member(*it, "CornerChoice", in), in + ".CornerChoice", true);
+            r.inherited.reference = reference(*it, in);
         }
         if (auto it = object.find("end"); it != object.end()) {
             const std::string name = text(*it, where + "end");
@@ -291,6 +303,11 @@ ordered SelectionsJson(const SelectionKind& kind, const std::vector<double>& val
     return list;
 }
 
+void PutReference(ordered& object, const ResultsReference& r) {
+    if (r.volume) object["ReferenceVolume"] = Num(*r.volume);
+    if (r.height) object["ReferenceHeight"] = Num(*r.height);
+}
+
 void PutSwitches(ordered& object, const StageSwitches& s) {
     if (s.PreTiltedYesNo) object["PreTiltedYesNo"] = *s.PreTiltedYesNo;
     if (s.PreFlattenYesNo) object["PreFlattenYesNo"] = *s.PreFlattenYesNo;
@@ -320,6 +337,7 @@ ordered RunJson(const SessionRun& run) {
     inherited["RmsAreaWidth"] = run.inherited.RmsAreaWidth;
     inherited["RmsAreaHeight"] = Num(run.inherited.RmsAreaHeight);
     inherited["CornerChoice"] = run.inherited.CornerChoice;
+    PutReference(inherited, run.inherited.reference);
     object["inherited"] = inherited;
     for (const auto& [end, name] : kEndNames)
         if (run.end == end) object["end"] = name;
@@ -343,6 +361,7 @@ ordered RunJson(const SessionRun& run) {
         // The corner comes with the roughness area of index 0, which no
         // later kind shares an image with.
         if (image.corner) entry["corner"] = *image.corner;
+        PutReference(entry, image.reference);
         images.push_back(entry);
     }
     object["images"] = images;

@@ -10,6 +10,7 @@
 #include "core/selection_kinds.h"
 #include "core/settings_text.h"
 #include "io/image_reader.h"
+#include "io/results_file.h"
 
 namespace tower {
 
@@ -43,11 +44,14 @@ struct SessionSettings {
 };
 
 // What a run takes over from the runs of the window before it: the roughness
-// area's size and reference corner chosen on an earlier image 0.
+// area's size and reference corner chosen on an earlier image 0, and, for a
+// run that continues a results file, image 0's values that its percentage
+// columns compare with.
 struct InheritedState {
     int32_t RmsAreaWidth = 0;
     double RmsAreaHeight = 0;
-    std::string CornerChoice;  // empty until a corner was applied
+    std::string CornerChoice;    // empty until a corner was applied
+    ResultsReference reference;  // "ReferenceVolume", "ReferenceHeight"; written when set
     friend bool operator==(const InheritedState&, const InheritedState&) = default;
 };
 
@@ -62,6 +66,10 @@ struct SessionImage {
     // two drags of the low areas).
     std::map<Ask, std::vector<double>> selections;
     std::optional<std::string> corner;  // index 0, when chosen with "Apply"
+    // Index 0 with its row written: the values its row set as the reference
+    // of the percentage columns, in full, so that a run continuing the
+    // results file later takes them over ("ReferenceVolume", "ReferenceHeight").
+    ResultsReference reference;
     friend bool operator==(const SessionImage&, const SessionImage&) = default;
 };
 

@@ -26,17 +26,15 @@ TEST(SelectionKinds, StatusLineNamesTheImageItsPlaceTheTaskAndTheCount) {
          false,
          "Image 4 (3 of 5) — draw the second low area: low area 2 of 2; Backspace takes back the "
          "first low area"},
-        {{Ask::TowerBox, 0}, false, "Image 4 (3 of 5) — draw the tower box: tower box"},
+        {{Ask::TowerBox, 0}, false, "Image 4 (3 of 5) — draw the tower box"},
         {{Ask::TowerBoxAgain, 0},
          false,
-         "Image 4 (3 of 5) — draw the tower box again: tower box for the heights; Backspace takes "
+         "Image 4 (3 of 5) — draw the tower box again, for the heights; Backspace takes "
          "back the tower box"},
-        {{Ask::RoughnessArea, 0},
-         false,
-         "Image 4 (3 of 5) — select the roughness area: roughness area"},
+        {{Ask::RoughnessArea, 0}, false, "Image 4 (3 of 5) — select the roughness area"},
         {{Ask::RoughnessClick, 0},
          true,
-         "Image 4 (3 of 5) — select the roughness area: roughness corner (Enter takes the "
+         "Image 4 (3 of 5) — click where the roughness area's corner goes (Enter takes the "
          "previous image's, a drag draws a new one)"},
     };
     for (const Case& c : cases) EXPECT_EQ(StatusLine({third, c.step}, c.offered), c.line);

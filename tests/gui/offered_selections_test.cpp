@@ -358,8 +358,8 @@ void Drift(const std::filesystem::path& dir, int index, int dx, int dy) {
 // A 6-image series whose tower grows and whose sample drifts by (+3, -2)
 // after image 3: image 0 by hand, images 1 to 5 with "Accept the image"
 // (Ctrl+Enter at the skip question). Accept stops where the user must look:
-// the roughness click not yet offered on image 1, the tower box that had to
-// grow on one image, the tower box moved with the sample on image 4. The
+// the tower box that had to grow on one image, the tower box moved with the
+// sample on image 4. The
 // gestures are counted, and the rows equal the replay of the record.
 TEST(OfferedSelections, AcceptTheImageFollowsADriftingGrowingSeries) {
     Marking m("accept-image", 6);
@@ -395,24 +395,6 @@ TEST(OfferedSelections, AcceptTheImageFollowsADriftingGrowingSeries) {
             if (!box || box->text() != "Skip image?") return;  // the test fails
             ctrlEnter(modal);
         });
-        if (image == 1) {
-            // The first click of the roughness corner: no offer yet.
-            script.onModal([&](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                stops.emplace_back(1, box ? box->text() : QString());
-                ++gestures;
-                if (box && box->button(QMessageBox::Ok)) box->button(QMessageBox::Ok)->click();
-            });
-            script.act([&] {
-                ++gestures;
-                test::Click(map, {30, 180});
-            });
-            script.onModal([&](QWidget* modal) {
-                ++gestures;
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                if (box && box->button(QMessageBox::Yes)) box->button(QMessageBox::Yes)->click();
-            });
-        }
         if (image == 3 || image == 4) {
             // Stopped at the tower box: OK, look at the offer, take it with
             // Enter, Yes, and accept the rest at the next prompt.
@@ -444,10 +426,9 @@ TEST(OfferedSelections, AcceptTheImageFollowsADriftingGrowingSeries) {
     ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
 
     // Where Accept stopped, and the gestures each later image cost.
-    ASSERT_EQ(stops.size(), 3u);
-    EXPECT_EQ(stops[0].second, "Click the Top Left corner for RMS analysis");
-    EXPECT_EQ(stops[1], std::make_pair(3, Q(kTowerPrompt)));
-    EXPECT_EQ(stops[2], std::make_pair(4, Q(kTowerPrompt)));
+    ASSERT_EQ(stops.size(), 2u);
+    EXPECT_EQ(stops[0], std::make_pair(3, Q(kTowerPrompt)));
+    EXPECT_EQ(stops[1], std::make_pair(4, Q(kTowerPrompt)));
     ASSERT_EQ(m.statuses.size(), 2u);
     EXPECT_TRUE(m.statuses[0].contains("the tower box grew")) << m.statuses[0].toStdString();
     EXPECT_TRUE(m.statuses[1].contains("offers moved by (+3, \u22122) px"))
@@ -456,7 +437,9 @@ TEST(OfferedSelections, AcceptTheImageFollowsADriftingGrowingSeries) {
     const std::vector<int> cost = {perImage[1] - perImage[0], perImage[2] - perImage[1],
                                    perImage[3] - perImage[2], perImage[4] - perImage[3],
                                    perImage[5] - perImage[4]};
-    EXPECT_EQ(cost, (std::vector<int>{4, 1, 5, 5, 1}));
+    // An aligned image is one keystroke; the roughness area dragged on image 0
+    // is offered on image 1 as the click that places it again.
+    EXPECT_EQ(cost, (std::vector<int>{1, 1, 5, 5, 1}));
 
     // The grown and the moved boxes are what the record holds, and the replay
     // of the record gives the same rows.
@@ -564,6 +547,174 @@ TEST(OfferedSelections, ARunLocksItsFilesAndSwitchingOffersOffWithdrawsTheOffer)
     const std::vector<std::string> rows = m.rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows, Replayed(SessionFileNameFor(m.results.string()), m.dir / "replayed.dat"));
+}
+
+// Every image from `from` to `to` accepted whole with Ctrl+Enter at its skip
+// question.
+void AcceptedImages(Script& script, int from, int to) {
+    for (int image = from; image <= to; ++image) {
+        script.onModal([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box || box->text() != "Skip image?") return;  // the test fails
+            QTest::keyClick(modal, Qt::Key_Return, Qt::ControlModifier);
+        });
+    }
+}
+
+// One series marked in one run, and again in two runs with the program
+// started anew between them (File › Continue Results): the continued window
+// takes the series, the range after the last row, the roughness area, its
+// corner, image 0's values for the percentage columns and the last image's
+// offers from the record, so the same gestures give the same file byte for
+// byte, and the record of both runs replays to it.
+TEST(OfferedSelections, ContinueResultsAfterARestartGivesTheRowsOfOneRun) {
+    Marking whole("continue-whole", 4);
+    {
+        Script script(*whole.window);
+        FirstImage(script, whole.map());
+        AcceptedImages(script, 1, 3);
+        whole.window->findChild<QPushButton*>("StartFitting")->click();
+        ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+        ASSERT_TRUE(script.done());
+    }
+
+    Marking parts("continue-parts", 4);
+    parts.window->findChild<QLineEdit*>("IndexEnd")->setText("001");
+    {
+        Script script(*parts.window);
+        FirstImage(script, parts.map());
+        AcceptedImages(script, 1, 1);
+        parts.window->findChild<QPushButton*>("StartFitting")->click();
+        ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+        ASSERT_TRUE(script.done());
+    }
+    // The program started again, with nothing of the first window kept.
+    parts.dialogs = new test::ChosenPaths;
+    parts.window = std::make_unique<ImageFlattening>(std::unique_ptr<FileDialogs>(parts.dialogs));
+    parts.window->resize(1600, 900);
+    parts.window->show();
+    QApplication::setActiveWindow(parts.window.get());
+    parts.dialogs->open.push_back(QString::fromStdString(parts.results.string()));
+    parts.window->findChild<QAction*>("ContinueResultsAction")->trigger();
+    auto text = [&](const char* box) { return parts.window->findChild<QLineEdit*>(box)->text(); };
+    EXPECT_EQ(text("InputFile").toStdString(), (parts.dir / "img000.dat").string());
+    EXPECT_EQ(text("IndexStart"), "002");
+    EXPECT_EQ(text("IndexEnd"), "003");
+    EXPECT_EQ(parts.window->state().ResultsFileName, parts.results.string());
+    const QList<QAction*> recent = parts.window->findChild<QMenu*>("RecentResults")->actions();
+    ASSERT_EQ(recent.size(), 1);
+    EXPECT_EQ(recent[0]->text().toStdString(), parts.results.string());
+    {
+        Script script(*parts.window);
+        AcceptedImages(script, 2, 3);
+        parts.window->findChild<QPushButton*>("StartFitting")->click();
+        ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+        ASSERT_TRUE(script.done());
+        ASSERT_EQ(parts.window->lastOutcome()->end, RunEnd::Completed)
+            << parts.window->lastOutcome()->message;
+    }
+
+    const std::vector<std::string> rows = parts.rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(test::ReadFile(parts.results), test::ReadFile(whole.results));
+    // Image 3 is compared with image 0 although its run did not see it.
+    EXPECT_EQ(rows[4].find(",,"), std::string::npos) << rows[4];
+    const std::string sessionPath = SessionFileNameFor(parts.results.string());
+    EXPECT_EQ(ReadSession(sessionPath).runs.size(), 2u);
+    EXPECT_EQ(rows, Replayed(sessionPath, parts.dir / "replayed.dat"));
+}
+
+// Continue Results takes only a results file with its record beside it;
+// what it refuses is named and leaves the window and the file as they were.
+TEST(OfferedSelections, ContinueResultsRefusesAFileItCannotGoOnWith) {
+    Marking m("continue-refused", 1);
+    const std::string header = std::string(kResultsHeader) + "\r\n";
+    struct Case {
+        const char* file;
+        std::string content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"notes.dat", "my notes\r\n", "is not a results file"},
+        {"bare.dat", header, "has no session beside it"},
+        {"empty.dat", "", "holds no results header"},
+    };
+    for (const Case& c : cases) {
+        const auto path = m.dir / c.file;
+        test::WriteFile(path, c.content);
+        m.dialogs->open.push_back(QString::fromStdString(path.string()));
+        Script script(*m.window);
+        script.onModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->text().contains(QString::fromStdString(path.string())))
+                << box->text().toStdString();
+            EXPECT_TRUE(box->text().contains(c.reason)) << box->text().toStdString();
+            box->buttons().first()->click();
+        });
+        m.window->findChild<QAction*>("ContinueResultsAction")->trigger();
+        EXPECT_TRUE(script.done()) << c.file;
+        EXPECT_EQ(m.window->state().ResultsFileName, m.results.string()) << c.file;
+        EXPECT_EQ(test::ReadFile(path), c.content) << c.file;
+    }
+}
+
+// Loading another series while the results file holds rows of the first asks
+// first: Cancel keeps everything, "New Results File…" takes a new file for
+// it, Append keeps the file.
+TEST(OfferedSelections, LoadingAnotherSeriesAsksWhereItsRowsGo) {
+    Marking m("other-series", 1);
+    Script script(*m.window);
+    FirstImage(script, m.map());
+    m.window->findChild<QPushButton*>("StartFitting")->click();
+    ASSERT_TRUE(script.done());
+    const auto other = m.dir / "other";
+    std::filesystem::create_directories(other);
+    SampleSeriesOptions options;
+    options.count = 1;
+    WriteSampleSeries(other.string(), "scan", ".dat", options);
+    const QString otherSeries = QString::fromStdString((other / "scan000.dat").string());
+    const QString question =
+        QStringLiteral(
+            "The results file %1 holds rows of the series %2###.dat.\n\nAppend the "
+            "rows of %3###.dat to it, choose a new results file for %3###.dat, or "
+            "cancel loading?")
+            .arg(QString::fromStdString(m.results.string()),
+                 QString::fromStdString((m.dir / "img").string()),
+                 QString::fromStdString((other / "scan").string()));
+    struct Case {
+        const char* button;
+        bool loaded;
+        std::string results;
+    };
+    const std::string fresh = (m.dir / "fresh.dat").string();
+    const Case cases[] = {
+        {"Cancel", false, m.results.string()},
+        {"New Results File…", true, fresh},
+        {"Append", true, m.results.string()},
+    };
+    for (const Case& c : cases) {
+        // Each case starts from the first series with rows in its results file.
+        if (m.window->state().ResultsFileName != m.results.string()) {
+            ASSERT_TRUE(m.window->continueResultsFile(QString::fromStdString(m.results.string())));
+        }
+        if (m.window->state().InputFile != (m.dir / "img000.dat").string()) {
+            ASSERT_TRUE(
+                m.window->chooseInputFile(QString::fromStdString((m.dir / "img000.dat").string())));
+        }
+        m.dialogs->save.push_back(QString::fromStdString(fresh));
+        Script asked(*m.window);
+        asked.choose(question, QString::fromUtf8(c.button));
+        EXPECT_EQ(m.window->chooseInputFile(otherSeries), c.loaded) << c.button;
+        EXPECT_TRUE(asked.failures().empty()) << asked.failures().front().toStdString();
+        EXPECT_TRUE(asked.done()) << c.button;
+        EXPECT_EQ(m.window->state().InputFile,
+                  c.loaded ? otherSeries.toStdString() : (m.dir / "img000.dat").string())
+            << c.button;
+        EXPECT_EQ(m.window->state().ResultsFileName, c.results) << c.button;
+        m.dialogs->save.clear();
+    }
+    EXPECT_EQ(m.rows().size(), 2u);  // the rows stayed
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST(WindowRun, ARunAfterImageZeroTakesTheEarlierCornerAndTheSessionRebuildsBoth
     const auto sessionPath = SessionFileNameFor(bench.results.string());
     const Session session = ReadSession(sessionPath);
     ASSERT_EQ(session.runs.size(), 2u);
-    EXPECT_EQ(session.runs[1].inherited, (InheritedState{30, 20, "Top Left"}));
+    EXPECT_EQ(session.runs[1].inherited, (InheritedState{30, 20, "Top Left", {}}));
     EXPECT_EQ(session.runs[1].images.at(0).selections.at(Ask::RoughnessClick),
               (std::vector<double>{30, 180}));
     const std::vector<std::string> rows = bench.rows();
@@ -290,6 +290,9 @@ TEST(WindowRun, ARestartWithTheResultsFileAddsToItsSession) {
     again.show();
     ASSERT_TRUE(again.chooseInputFile(Q((bench.dir / "series" / "img000.dat").string())));
     ASSERT_TRUE(again.continueResultsFile(Q(bench.results.string())));
+    // The window goes on after the last image of the record; this run goes back.
+    EXPECT_EQ(bench.child<QLineEdit>("IndexStart").text(), "001");
+    bench.child<QLineEdit>("IndexStart").setText("000");
     bench.child<QLineEdit>("IndexEnd").setText("000");
     {
         Script script(again);

@@ -229,7 +229,7 @@ TEST_F(ReplayTest, RunsIntoOneResultsFileReplayToTheSameBytes) {
     const Session session = ReadSession(live.sessionPath());
     ASSERT_EQ(session.runs.size(), 3u);
     EXPECT_EQ(session.runs[0].inherited, InheritedState{});
-    EXPECT_EQ(session.runs[1].inherited, (InheritedState{10, 10, "Bottom Left"}));
+    EXPECT_EQ(session.runs[1].inherited, (InheritedState{10, 10, "Bottom Left", {}}));
     EXPECT_EQ(session.runs[2].end, RecordedEnd::Failed);
     EXPECT_EQ(session.runs[2].images.size(), 1u);  // image 3; image 4 wrote nothing
 
