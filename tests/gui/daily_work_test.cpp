@@ -278,8 +278,8 @@ TEST(DailyWork, ShortcutsMenusAndATooltipOnEveryControl) {
     QStringList file;
     for (QAction* a : window.findChild<QMenu*>("File")->actions())
         if (!a->isSeparator()) file << a->text();
-    EXPECT_EQ(file, QStringList({"Load File…", "Save As…", "Recent Series", "Get AFM Images",
-                                 "Quit"}));
+    EXPECT_EQ(file, QStringList({"Load File…", "Save As…", "Continue Results…", "Recent Series",
+                                 "Recent Results", "Get AFM Images", "Quit"}));
     EXPECT_NE(window.findChild<QAction*>("AboutAction"), nullptr);
 
     QStringList bare;
