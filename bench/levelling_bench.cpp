@@ -137,7 +137,19 @@ void BM_FitParaboloidFullWeight(benchmark::State& state) {
     PerPass(state);
 }
 
-// The plain form of the fit: one running double per moment over every point.
+// The plain forms: one running double per sum over every point.
+void BM_ReferenceFitPlaneLineWeight(benchmark::State& state) {
+    Scene& s = SceneOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(reference::FitPlane(s.image, s.lineWeight));
+    PerPass(state);
+}
+
+void BM_ReferenceFindExtremes(benchmark::State& state) {
+    Scene& s = SceneOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(reference::FindExtremes(s.image));
+    PerPass(state);
+}
+
 void BM_ReferenceFitParaboloidLineWeight(benchmark::State& state) {
     Scene& s = SceneOf(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(reference::FitParaboloid(s.tilted, s.lineWeight));
@@ -251,6 +263,8 @@ BENCHMARK(BM_FindExtremes) TOWER_SIZES;
 BENCHMARK(BM_LiftOnePass) TOWER_SIZES;
 BENCHMARK(BM_FitParaboloidLineWeight) TOWER_SIZES;
 BENCHMARK(BM_FitParaboloidFullWeight) TOWER_SIZES;
+BENCHMARK(BM_ReferenceFitPlaneLineWeight) TOWER_SIZES;
+BENCHMARK(BM_ReferenceFindExtremes) TOWER_SIZES;
 BENCHMARK(BM_ReferenceFitParaboloidLineWeight) TOWER_SIZES;
 BENCHMARK(BM_FlattenInSeparatePasses) TOWER_SIZES;
 BENCHMARK(BM_LowerAndFlatten) TOWER_SIZES;

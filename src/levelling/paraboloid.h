@@ -67,8 +67,8 @@ SlopeFactors SlopeFactorsOf(const ParaboloidCoefficients& p, int n, double scanS
 // correction is done alongside) and the model is never held as a whole grid,
 // but it is built and lowered one addition at a time, so every value is bit
 // for bit what the separate passes give (reference::FlattenInSeparatePasses,
-// which take two to three times as long). `flattened` is a caller buffer,
-// reset to the data's size.
+// which take 1.7 to 3 times as long). `flattened` is a caller buffer, reset
+// to the data's size.
 Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficients& p,
                          double scanSize, HeightMatrix& flattened);
 
