@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "core/number_text.h"
 #include "drift/image_shift.h"
 #include "io/image_reader.h"
+#include "io/memory_check.h"
 #include "io/series_detection.h"
 #include "levelling/scan_lines.h"
 
@@ -27,6 +29,25 @@ namespace {
 constexpr const char* kUsage =
     "usage: tower-inspect [--layout 4.19|5.0] [--n N] FILE...\n"
     "       tower-inspect [--layout 4.19|5.0] [--n N] --drift A.dat B.dat\n";
+
+// The memory per point of an N x N image: for a report the heights and the
+// steps between neighbouring points; for a drift the two images, their
+// levelled copies and their spectra.
+constexpr std::uint64_t kReportBytesPerPoint = 2 * sizeof(double);
+constexpr std::uint64_t kDriftBytesPerPoint = 8 * sizeof(double);
+
+std::uint64_t Need(int n, std::uint64_t perPoint) {
+    return static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n) * perPoint;
+}
+
+// Refuses reading `path` as an N x N image before its grid is allocated.
+void CheckMemoryFor(const std::string& path, int n, std::uint64_t perPoint) {
+    try {
+        tower::CheckEnoughMemory(n, Need(n, perPoint), tower::AvailableMemory());
+    } catch (const tower::Error& e) {
+        throw tower::Error(path + ": " + e.what());
+    }
+}
 
 const char* LayoutName(tower::HeaderLayout layout) {
     return layout == tower::HeaderLayout::PicoScan50 ? "5.0" : "4.19";
@@ -88,17 +109,25 @@ void Report(const std::string& path, const FileShape& shape, const tower::ImageI
 
 int PrintDrift(const std::string& first, const std::string& second, int fixedN,
                std::optional<tower::HeaderLayout> layout) {
+    int n = 0;
     try {
         tower::ReaderCarry carry;
         tower::HeightMatrix a, b;
         const FileShape shapeA = ShapeOf(first, layout, fixedN);
+        n = shapeA.n;
+        CheckMemoryFor(first, n, kDriftBytesPerPoint);
         tower::ReadImage(first, shapeA.n, shapeA.layout, carry, a);
         const FileShape shapeB = ShapeOf(second, layout, fixedN);
+        n = std::max(n, shapeB.n);
         tower::ReadImage(second, shapeB.n, shapeB.layout, carry, b);
         const tower::ImageShift shift = tower::ShiftMeter().measure(a, b);
         std::printf("%s -> %s: shift %s px, confidence %.3f\n", first.c_str(), second.c_str(),
                     tower::ShiftText(shift).c_str(), shift.confidence);
         return 0;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tower-inspect: %s\n",
+                     tower::NotEnoughMemoryText(n, Need(n, kDriftBytesPerPoint)).c_str());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tower-inspect: %s\n", e.what());
         return 1;
@@ -147,11 +176,18 @@ int main(int argc, char** argv) {
     tower::ReaderCarry carry;  // header values carry over like in a run
     tower::HeightMatrix heights;
     for (const std::string& path : files) {
+        int n = 0;
         try {
             const FileShape shape = ShapeOf(path, layout, fixedN);
+            n = shape.n;
+            CheckMemoryFor(path, n, kReportBytesPerPoint);
             const tower::ImageInfo info =
                 tower::ReadImage(path, shape.n, shape.layout, carry, heights);
             Report(path, shape, info, heights);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "tower-inspect: %s: %s\n", path.c_str(),
+                         tower::NotEnoughMemoryText(n, Need(n, kReportBytesPerPoint)).c_str());
+            ++failures;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tower-inspect: %s\n", e.what());
             ++failures;

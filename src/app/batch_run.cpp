@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "display/selection.h"
 #include "io/image_reader.h"
 #include "io/levelled_file.h"
+#include "io/memory_check.h"
 #include "io/results_file.h"
 #include "io/results_file_check.h"
 #include "io/results_lock.h"
@@ -43,6 +45,16 @@ std::string SessionFileNameFor(const std::string& resultsFileName) {
     const bool hasExtension =
         dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
     return (hasExtension ? resultsFileName.substr(0, dot) : resultsFileName) + ".session.json";
+}
+
+std::uint64_t RunMemoryNeed(int n) {
+    const auto points = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    // Per point: the four height grids (read, tilted, model, flattened), the
+    // plane matrix, the two weight masks, the scratch of medians and
+    // percentiles and an image read ahead. The reader stages 32 rows.
+    const std::uint64_t perPoint = 4 * sizeof(double) + sizeof(int32_t) + 2 * sizeof(int16_t) +
+                                   sizeof(double) + sizeof(double);
+    return points * perPoint + 32 * static_cast<std::uint64_t>(n) * sizeof(double);
 }
 
 namespace {
@@ -463,6 +475,9 @@ struct BatchRun::Pass {
                 tell([&](RunObserver& o) { o.imageEnded(index); });
             } catch (const RunStopped&) {
                 throw;
+            } catch (const std::bad_alloc&) {
+                throw Error("Image " + NumberText(index) + ": " +
+                            NotEnoughMemoryText(n, RunMemoryNeed(n)));
             } catch (const std::exception& e) {
                 throw Error("Image " + NumberText(index) + ": " + e.what());
             }
@@ -507,6 +522,11 @@ RunOutcome BatchRun::run() {
     }
     pass.n = pass.params.N;
     pass.reference = state_.reference;
+    try {
+        CheckEnoughMemory(pass.n, RunMemoryNeed(pass.n), AvailableMemory());
+    } catch (const Error& e) {
+        return {RunEnd::Refused, e.what()};
+    }
     pass.alignScanLines = seams_.settings.isTicked(Switch::AlignScanLines);
     try {
         if (locking_ == ResultsLocking::ForTheRun) {
@@ -531,6 +551,8 @@ RunOutcome BatchRun::run() {
         outcome = pass.all();
     } catch (const RunStopped&) {
         outcome = {RunEnd::Stopped, "The run was stopped."};
+    } catch (const std::bad_alloc&) {
+        outcome = {RunEnd::Failed, NotEnoughMemoryText(pass.n, RunMemoryNeed(pass.n))};
     } catch (const std::exception& e) {
         outcome = {RunEnd::Failed, e.what()};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,6 +69,10 @@ private:
     const RunParameters* checked_;
     bool running_ = false;
 };
+
+// The memory a run holds for N x N images, for a check before it reads the
+// first and for the message when memory runs out.
+std::uint64_t RunMemoryNeed(int n);
 
 // The session file that a run with this results file records:
 // the results file name without its extension, then ".session.json".

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <new>
+
 #include "app/run_preflight.h"
 #include "app/run_settings.h"
 #include "core/error.h"
@@ -11,6 +14,7 @@
 #include "io/results_file.h"
 #include "io/atomic_file.h"
 #include "io/file_checks.h"
+#include "io/memory_check.h"
 #include "io/results_lock.h"
 
 namespace tower {
@@ -163,6 +167,15 @@ void CheckResultsBelongToSession(const std::string& resultsFile, const std::stri
                 "; give another results file with --results");
 }
 
+// Memory that ran out outside an image: told with the largest images the
+// replay reads.
+std::string OutOfMemoryText(const ReplayPlan& plan) {
+    int n = 0;
+    for (const PlannedRun& run : plan.runs)
+        if (!run.passedOver) n = std::max(n, run.parameters.N);
+    return n > 0 ? NotEnoughMemoryText(n, RunMemoryNeed(n)) : "not enough memory";
+}
+
 // What became of the results file when a replay did not complete.
 std::string LeftAsItWas(const std::string& resultsFile, bool existed) {
     return "; " + resultsFile + (existed ? " was left as it was" : " was not written");
@@ -258,6 +271,9 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
         pending.commit(Durability::Synced, [&](int fd) { lock.moveTo(fd, resultsFile); });
         madeByLock.done = true;
         return {{RunEnd::Completed, {}}, resultsFile, rows};
+    } catch (const std::bad_alloc&) {
+        return {{RunEnd::Failed, OutOfMemoryText(plan) + LeftAsItWas(resultsFile, existed)},
+                resultsFile};
     } catch (const std::exception& e) {
         return {{RunEnd::Failed, e.what() + LeftAsItWas(resultsFile, existed)}, resultsFile};
     }

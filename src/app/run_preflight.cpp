@@ -6,10 +6,12 @@
 #include <optional>
 #include <set>
 
+#include "app/batch_run.h"
 #include "core/error.h"
 #include "core/number_text.h"
 #include "io/file_checks.h"
 #include "io/image_reader.h"
+#include "io/memory_check.h"
 
 namespace tower {
 
@@ -68,6 +70,7 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
     CheckFolderWritable(FolderOf(target.path));
 
     const bool several = plan.runs.size() > 1;
+    const std::optional<std::uint64_t> available = AvailableMemory();
     std::optional<ImageReadAhead> firstImage;
     for (std::size_t r = 0; r < plan.runs.size(); ++r) {
         const SessionRun& run = *plan.runs[r].record;
@@ -117,6 +120,14 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
         }
         CheckResultsIsNoInput(resultsFile, sessionPath, input, params);
         if (SavesLevelledFiles(run)) CheckFolderWritable(FolderOf(input.InputBaseName));
+        if (!empty) {
+            try {
+                CheckEnoughMemory(params.N, RunMemoryNeed(params.N), available);
+            } catch (const Error& e) {
+                throw Error((several ? "Run " + std::to_string(r + 1) + ": " : std::string()) +
+                            e.what());
+            }
+        }
 
         // The first image the replay reads.
         if (!firstImage && !empty) {

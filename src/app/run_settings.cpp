@@ -19,10 +19,10 @@ constexpr double kLargestIndex = 2147483647.0;
 
 RunParameters RunParameters::Read(const SettingsText& text) {
     RunParameters p;
-    p.N = toInt32(LeadingNumber(text.ImageResolution), "ImageResolution");
+    p.N = toInt32(LeadingNumber(text.ImageResolution), "ImageResolution", text.ImageResolution);
     p.first = LeadingNumber(text.IndexStart);
     p.last = LeadingNumber(text.IndexEnd);
-    p.step = toInt16(LeadingNumber(text.IndexStep), "IndexStep");
+    p.step = toInt16(LeadingNumber(text.IndexStep), "IndexStep", text.IndexStep);
     return p;
 }
 

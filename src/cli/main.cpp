@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -239,6 +240,10 @@ int main(int argc, char** argv) {
     tower::UseLargePagesForTheHeap();
     try {
         return Replay(options);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tower-batch: not enough memory to read "
+                  << options.sessions.front() << "\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "tower-batch: " << e.what() << "\n";
         return 1;

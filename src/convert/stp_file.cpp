@@ -13,6 +13,7 @@
 #include "core/number_text.h"
 #include "io/file_checks.h"
 #include "io/image_reader.h"
+#include "io/line_ends.h"
 
 namespace tower {
 
@@ -97,6 +98,9 @@ bool IsTopographySourceMode(double sourceMode) {
 }
 
 void ParseStp(std::string_view bytes, std::string_view fileName, StpImage& image) {
+    // The header is text before binary data: only its first line tells.
+    if (bytes.starts_with(kMagic.substr(0, kMagic.size() - 1)))
+        RefuseCrLineEnds(bytes.substr(0, kMagic.size() + 256), std::string(fileName));
     if (bytes.substr(0, kMagic.size()) != kMagic) {
         Fail(fileName, "not an .STP scan file (it does not start with \"UK SOFT\")");
     }
@@ -157,6 +161,11 @@ void ParseStp(std::string_view bytes, std::string_view fileName, StpImage& image
         }
         // What the analysis could not read is refused here, before any
         // export is written.
+        if (sx < 2) {
+            Fail(fileName, "the topography image is " + std::to_string(sx) + " x " +
+                               std::to_string(sx) +
+                               " pixels, fewer than the 2 x 2 the analysis needs");
+        }
         if (sx > kMaxImageResolution) {
             Fail(fileName, "the topography image is " + std::to_string(sx) + " x " +
                                std::to_string(sx) + " pixels, more than the " +

@@ -24,4 +24,9 @@ inline double roundHalfEven(double value) {
 int16_t toInt16(double value, std::string_view what);
 int32_t toInt32(double value, std::string_view what);
 
+// The same for a value read from `text` (a typed box, a session, a file): the
+// message quotes the text as it stands ("1e999", never "Infinity").
+int16_t toInt16(double value, std::string_view what, std::string_view text);
+int32_t toInt32(double value, std::string_view what, std::string_view text);
+
 }  // namespace tower

@@ -13,6 +13,7 @@
 #include "io/atomic_file.h"
 #include "io/file_checks.h"
 #include "io/image_reader.h"
+#include "io/line_ends.h"
 #include "io/results_file.h"
 
 namespace tower {
@@ -159,6 +160,7 @@ std::string HoldsText(std::string_view bytes) {
     if (IsAsciiExport(bytes)) return "it is an ASCII export";
     if (IsScan(bytes)) return "it is an .STP scan";
     if (!IsPrintableText(bytes.substr(0, 4096))) return "it holds binary data";
+    if (UsesCrLineEnds(bytes)) return "it is text with CR line ends";
     std::string_view first = bytes.substr(0, bytes.find_first_of("\r\n"));
     if (first.empty()) return "it holds text beginning with an empty line";
     return "it holds text beginning " + QuotedText(first);

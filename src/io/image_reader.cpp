@@ -391,8 +391,11 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
     // Items are taken one per line, up to a comma or the line end; `rest` is
     // what follows a comma on the current line.
     ImageInfo info{0, 0, 0, 100000000};
-    const auto OutOfRange = [&](double z) {
-        throw Error(At(path, reader.lineNumber()) + ": height " + NumberText(z) +
+    // The item quoted as written; the height only when it is a number at all.
+    const auto OutOfRange = [&](double z, std::string_view item) {
+        throw Error(At(path, reader.lineNumber()) + ": " +
+                    (std::isfinite(z) ? "height " + NumberText(z) : std::string("the height")) +
+                    " of data item " + QuotedText(item) +
                     " does not fit a 32-bit integer (check z_v_to_angs and servo_range)");
     };
     std::string_view rest;
@@ -420,12 +423,12 @@ ImageInfo ReadImage(const std::string& path, int n, HeaderLayout layout, ReaderC
         // the base plane later): a height beyond that range, also from an
         // absurd factor, is refused where it is read.
         if (z > info.inputMaximum) {
-            if (!(roundHalfEven(z) <= std::numeric_limits<int32_t>::max())) OutOfRange(z);
+            if (!(roundHalfEven(z) <= std::numeric_limits<int32_t>::max())) OutOfRange(z, item);
             info.inputMaximum = z;
         }
         if (z < info.inputMinimum) {
             const double rounded = roundHalfEven(z);
-            if (!(rounded >= std::numeric_limits<int32_t>::min())) OutOfRange(z);
+            if (!(rounded >= std::numeric_limits<int32_t>::min())) OutOfRange(z, item);
             info.inputMinimum = static_cast<int32_t>(rounded);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "core/error.h"
 #include "io/file_checks.h"
+#include "io/line_ends.h"
 
 namespace tower {
 
@@ -108,6 +109,7 @@ void ParseResultsRows(std::string_view text, ResultsTable& table, std::string_vi
 }
 
 ResultsTable ParseResultsTable(std::string_view text, std::string_view source, OpenLastLine open) {
+    RefuseCrLineEnds(text.substr(0, 4096), std::string(source));
     if (open == OpenLastLine::HoldBack) text = text.substr(0, text.rfind('\n') + 1);
     ResultsTable table;
     bool header = true;

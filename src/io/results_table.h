@@ -53,7 +53,7 @@ enum class OpenLastLine { Whole, HoldBack };
 // end optional unless `open` holds it back). Blank lines are passed over. Every row has as many
 // cells as the header has names (an empty value still has its commas); a row with a different count
 // is an Error naming `source` and the line, since it is not a row this program wrote. An empty text
-// gives an empty table.
+// gives an empty table; bare CR line ends are an Error saying so.
 ResultsTable ParseResultsTable(std::string_view text, std::string_view source,
                                OpenLastLine open = OpenLastLine::Whole);
 

@@ -8,6 +8,7 @@
 
 #include "core/number_text.h"
 #include "io/atomic_file.h"
+#include "io/line_ends.h"
 
 namespace tower {
 
@@ -86,9 +87,11 @@ ImageFileFacts DetectImageFile(const std::string& path, HeaderLayout assumed) {
     if (!in) ThrowFileError("Cannot read", path, errno);
     FactsCollector collector;
     std::string piece(1 << 16, '\0');
-    while (in) {
+    for (bool first = true; in; first = false) {
         in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        collector.feed(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+        const std::string_view got(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (first) RefuseCrLineEnds(got, path);  // else counted as one line
+        collector.feed(got);
     }
     if (in.bad()) ThrowFileError("Cannot read", path, errno);
     return collector.finish(assumed);

@@ -28,7 +28,8 @@ struct ImageFileFacts {
 ImageFileFacts DetectImageText(std::string_view text, HeaderLayout assumed);
 
 // The same from a file, read once in pieces (a 1024 x 1024 export is never
-// held whole). Error naming the file when it cannot be read.
+// held whole). Error naming the file when it cannot be read or has bare CR
+// line ends.
 ImageFileFacts DetectImageFile(const std::string& path, HeaderLayout assumed);
 
 // The first and last index of the run of consecutive numbered files

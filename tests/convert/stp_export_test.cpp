@@ -121,6 +121,14 @@ struct BadFile {
     const char* message;
 };
 
+// The scan with every CR LF of its header made a bare CR.
+std::string CrOnly(std::string bytes) {
+    const std::size_t header = bytes.find("Data_section");
+    for (std::size_t at = bytes.find("\r\n"); at < header; at = bytes.find("\r\n", at))
+        bytes.erase(at + 1, 1);
+    return bytes;
+}
+
 TEST(StpExport, BadFilesAreRefusedWithTheirReason) {
     const std::string good = StpFileBytes(SyntheticTowerScan(4, 3, true));
     const BadFile cases[] = {
@@ -141,6 +149,13 @@ TEST(StpExport, BadFilesAreRefusedWithTheirReason) {
              return s;
          }()),
          "4 x 2 pixels; only square"},
+        {"one point", StpFileBytes([] {
+             StpScan s;
+             s.buffers.push_back({1, 1, 1, 1, 1, 1, std::vector<uint16_t>(1)});
+             return s;
+         }()),
+         "1 x 1 pixels, fewer than the 2 x 2 the analysis needs"},
+        {"CR line ends", CrOnly(good), "uses CR line ends; this reader needs LF or CR LF"},
         {"no topography", Edited("source_mode   1\r\n", "source_mode   3\r\n"),
          "none of its 2 buffers is topography"},
         {"truncated", good.substr(0, good.size() - 1), "truncated: buffer 2 needs data up to byte"},
@@ -156,7 +171,7 @@ TEST(StpExport, BadFilesAreRefusedWithTheirReason) {
             ADD_FAILURE() << c.name << ": no error";
         } catch (const Error& e) {
             const std::string message = e.what();
-            EXPECT_NE(message.find(path + ": "), std::string::npos) << c.name << ": " << message;
+            EXPECT_TRUE(message.starts_with(path)) << c.name << ": " << message;
             EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
         }
         EXPECT_THROW(program.SPasciifile(), Error) << c.name;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "core/error.h"
 #include "core/grid.h"
+#include "core/leading_number.h"
 
 namespace tower {
 namespace {
@@ -38,6 +40,28 @@ TEST(IntegerStores, RoundAndRefuseOutOfRange) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "IndexStep: 40000 does not fit a 16-bit integer");
     }
+}
+
+// A value read from text is quoted as it was written, never as the double
+// it became ("Infinity", "1E+308").
+TEST(IntegerStores, RefusalsQuoteTheTextAsWritten) {
+    const struct {
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"1e999", "N: 1e999 does not fit a 32-bit integer"},
+        {" -1e308 ", "N: -1e308 does not fit a 32-bit integer"},
+        {"3e9 px", "N: \"3e9 px\" does not fit a 32-bit integer"},
+    };
+    for (const auto& c : cases) {
+        try {
+            toInt32(LeadingNumber(c.text), "N", c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.says);
+        }
+    }
+    EXPECT_EQ(toInt16(12.5, "IndexStep", "12.5"), 12);
 }
 
 TEST(Grid, StoresXOuterYInnerContiguously) {

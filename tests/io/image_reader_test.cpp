@@ -19,6 +19,7 @@ namespace {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using test::TempFolder;
 using test::WriteFile;
 
@@ -271,10 +272,22 @@ TEST(ImageReader, HeightFactorsAndScanSizeMustBeUsable) {
     // Input bytes are shown escaped.
     EXPECT_THAT([&] { ReadText(Join(Plus(Header(HeaderLayout::PicoScan419), {"25\r096"})), 1); },
                 ::testing::ThrowsMessage<Error>(HasSubstr("line 201: data item \"25\\r096\"")));
-    // Finite factors whose heights pass 32 bits are refused where they are read.
-    std::vector<std::string> huge = Header(HeaderLayout::PicoScan419, 1e300, 1);
-    EXPECT_THAT([&] { ReadText(Join(Plus(huge, {"30000"})), 1); },
-                ::testing::ThrowsMessage<Error>(HasSubstr("line 201: height")));
+    // Finite factors whose heights pass 32 bits are refused where they are
+    // read, quoting the data item as written and never "Infinity".
+    const struct {
+        double factor1, factor2;
+        std::string item, says;
+    } heights[] = {
+        {1e300, 1, "30000", "line 201: height 9.1552734375E+299 of data item \"30000\" does not fit"},
+        {1e308, 1e10, "65536", "line 201: the height of data item \"65536\" does not fit"},
+        {32768, 1, " -1e300", "line 201: height -1E+300 of data item \" -1e300\" does not fit"},
+    };
+    for (const auto& h : heights) {
+        const auto lines = Plus(Header(HeaderLayout::PicoScan419, h.factor1, h.factor2), {h.item});
+        EXPECT_THAT([&] { ReadText(Join(lines), 1); },
+                    ::testing::ThrowsMessage<Error>(
+                        AllOf(HasSubstr(h.says), Not(HasSubstr("Infinity")))));
+    }
 }
 
 TEST(ImageReader, ExtremesStartAtZeroAndOneHundredMillion) {
