@@ -49,11 +49,11 @@ std::string SessionFileNameFor(const std::string& resultsFileName) {
 
 std::uint64_t RunMemoryNeed(int n) {
     const auto points = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    // Per point: the four height grids (read, tilted, model, flattened), the
-    // plane matrix, the two weight masks, the scratch of medians and
-    // percentiles and an image read ahead. The reader stages 32 rows.
-    const std::uint64_t perPoint = 4 * sizeof(double) + sizeof(int32_t) + 2 * sizeof(int16_t) +
-                                   sizeof(double) + sizeof(double);
+    // Per point: the three height grids (read, tilted, flattened), the plane
+    // matrix, the two weight masks and the percentiles of a drawing's colour
+    // range. The reader stages 32 rows.
+    const std::uint64_t perPoint =
+        3 * sizeof(double) + sizeof(int32_t) + 2 * sizeof(int16_t) + sizeof(double);
     return points * perPoint + 32 * static_cast<std::uint64_t>(n) * sizeof(double);
 }
 

@@ -81,7 +81,7 @@ TEST(ReplayMemory, RefusedBeforeReadingWhenTheImagesCannotFitUnderTheLimit) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_THAT(ReadFile(said),
-                AllOf(StartsWith("not enough memory for a 8192 x 8192 image: it needs about 3.5 GiB"),
+                AllOf(StartsWith("not enough memory for a 8192 x 8192 image: it needs about 2.5 GiB"),
                       EndsWith(replay.results + " was left as it was")));
     EXPECT_EQ(ReadFile(replay.results), replay.old);
 }
