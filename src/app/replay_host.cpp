@@ -11,10 +11,10 @@
 #include "core/error.h"
 #include "core/number_text.h"
 #include "display/selection.h"
-#include "io/results_file.h"
 #include "io/atomic_file.h"
 #include "io/file_checks.h"
 #include "io/memory_check.h"
+#include "io/results_file.h"
 #include "io/results_lock.h"
 
 namespace tower {

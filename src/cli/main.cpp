@@ -241,8 +241,7 @@ int main(int argc, char** argv) {
     try {
         return Replay(options);
     } catch (const std::bad_alloc&) {
-        std::cerr << "tower-batch: not enough memory to read "
-                  << options.sessions.front() << "\n";
+        std::cerr << "tower-batch: not enough memory to read " << options.sessions.front() << "\n";
         return 1;
     } catch (const std::exception& e) {
         std::cerr << "tower-batch: " << e.what() << "\n";

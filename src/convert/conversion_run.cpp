@@ -41,7 +41,8 @@ ConversionResult RunConversion(const ConversionRequest& request, ConversionHost&
 
     const int16_t last = toInt16(LeadingNumber(request.indexEnd), "Last index", request.indexEnd);
     const int16_t step = toInt16(LeadingNumber(request.indexStep), "Index step", request.indexStep);
-    const int16_t first = toInt16(LeadingNumber(request.indexStart), "First index", request.indexStart);
+    const int16_t first =
+        toInt16(LeadingNumber(request.indexStart), "First index", request.indexStart);
     if (step == 0) {
         throw Error("Index step: '" + request.indexStep + "' is 0; the step must not be 0");
     }

@@ -17,8 +17,8 @@ namespace {
 std::string AsWritten(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    const bool plain = !text.empty() && text.find_first_not_of("0123456789+-.eE") ==
-                                            std::string_view::npos;
+    const bool plain =
+        !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
     return plain ? std::string(text) : QuotedText(text);
 }
 

@@ -73,9 +73,9 @@ std::optional<std::uint64_t> RoomInControlGroup() {
 
 std::optional<std::uint64_t> AvailableMemory() {
     std::optional<std::uint64_t> least;
-    for (const auto room : {ProcKilobytes("/proc/meminfo", "MemAvailable:"),
-                            RoomUnderLimit(RLIMIT_AS, "VmSize:"),
-                            RoomUnderLimit(RLIMIT_DATA, "VmData:"), RoomInControlGroup()}) {
+    for (const auto room :
+         {ProcKilobytes("/proc/meminfo", "MemAvailable:"), RoomUnderLimit(RLIMIT_AS, "VmSize:"),
+          RoomUnderLimit(RLIMIT_DATA, "VmData:"), RoomInControlGroup()}) {
         if (room) least = least ? std::min(*least, *room) : *room;
     }
     return least;

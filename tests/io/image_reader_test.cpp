@@ -17,11 +17,11 @@
 namespace tower {
 namespace {
 
+using test::TempFolder;
+using test::WriteFile;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using test::TempFolder;
-using test::WriteFile;
 
 // A header whose every line carries its own line number as a value, so that
 // reading a value from the wrong line shows. The three value lines carry the
@@ -278,15 +278,16 @@ TEST(ImageReader, HeightFactorsAndScanSizeMustBeUsable) {
         double factor1, factor2;
         std::string item, says;
     } heights[] = {
-        {1e300, 1, "30000", "line 201: height 9.1552734375E+299 of data item \"30000\" does not fit"},
+        {1e300, 1, "30000",
+         "line 201: height 9.1552734375E+299 of data item \"30000\" does not fit"},
         {1e308, 1e10, "65536", "line 201: the height of data item \"65536\" does not fit"},
         {32768, 1, " -1e300", "line 201: height -1E+300 of data item \" -1e300\" does not fit"},
     };
     for (const auto& h : heights) {
         const auto lines = Plus(Header(HeaderLayout::PicoScan419, h.factor1, h.factor2), {h.item});
-        EXPECT_THAT([&] { ReadText(Join(lines), 1); },
-                    ::testing::ThrowsMessage<Error>(
-                        AllOf(HasSubstr(h.says), Not(HasSubstr("Infinity")))));
+        EXPECT_THAT(
+            [&] { ReadText(Join(lines), 1); },
+            ::testing::ThrowsMessage<Error>(AllOf(HasSubstr(h.says), Not(HasSubstr("Infinity")))));
     }
 }
 

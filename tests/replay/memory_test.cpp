@@ -4,7 +4,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,8 +45,7 @@ struct SampleReplay {
     SampleReplay() {
         fs::create_directories(dir.file("series"));
         WriteSampleSeries(dir.file("series"), "img", ".dat", SampleSeriesOptions{});
-        fs::copy_file(fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/session.json",
-                      sessionPath);
+        fs::copy_file(fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/session.json", sessionPath);
         session = ReadSession(sessionPath);
         test::WriteFile(results, old);
     }
@@ -80,9 +78,10 @@ TEST(ReplayMemory, RefusedBeforeReadingWhenTheImagesCannotFitUnderTheLimit) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_THAT(ReadFile(said),
-                AllOf(StartsWith("not enough memory for a 8192 x 8192 image: it needs about 2.5 GiB"),
-                      EndsWith(replay.results + " was left as it was")));
+    EXPECT_THAT(
+        ReadFile(said),
+        AllOf(StartsWith("not enough memory for a 8192 x 8192 image: it needs about 2.5 GiB"),
+              EndsWith(replay.results + " was left as it was")));
     EXPECT_EQ(ReadFile(replay.results), replay.old);
 }
 
@@ -97,9 +96,10 @@ TEST(ReplayMemory, RunningOutDuringAnImageNamesTheImageAndTheNeed) {
     const ReplayResult result =
         ReplaySession(replay.session, replay.sessionPath, std::nullopt, drawing);
     EXPECT_EQ(result.outcome.end, RunEnd::Failed);
-    EXPECT_THAT(result.outcome.message,
-                AllOf(StartsWith("Image 1: not enough memory for a 256 x 256 image: it needs about "),
-                      EndsWith(replay.results + " was left as it was")));
+    EXPECT_THAT(
+        result.outcome.message,
+        AllOf(StartsWith("Image 1: not enough memory for a 256 x 256 image: it needs about "),
+              EndsWith(replay.results + " was left as it was")));
     EXPECT_EQ(ReadFile(replay.results), replay.old);
 }
 
