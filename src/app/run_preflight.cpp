@@ -7,8 +7,11 @@
 #include <set>
 
 #include "app/batch_run.h"
+#include "app/selection_checks.h"
 #include "core/error.h"
 #include "core/number_text.h"
+#include "display/line_overlays.h"
+#include "display/selection.h"
 #include "io/file_checks.h"
 #include "io/image_reader.h"
 #include "io/memory_check.h"
@@ -45,6 +48,53 @@ bool SavesLevelledFiles(const SessionRun& run) {
 
 std::string RangeText(const SettingsText& text) {
     return text.IndexStart + " to " + text.IndexEnd + " in steps of " + text.IndexStep;
+}
+
+// The rectangle a recorded drag gives, made by the mouse handlers the replay
+// plays it through.
+SelectionRectangle DraggedRectangle(const Gesture& gesture) {
+    SelectionState state;
+    OverlaySet overlays;
+    SelectionMouseDown(state, overlays, static_cast<float>(gesture[0]),
+                       static_cast<float>(gesture[1]));
+    SelectionMouseMove(state, overlays, static_cast<float>(gesture[2]),
+                       static_cast<float>(gesture[3]));
+    return RectangleFromSelection(state);
+}
+
+// The boxes a run measures on its grid, each with the check the run makes
+// when it is drawn.
+struct BoxOnGrid {
+    Ask kind;
+    std::optional<std::string> (*check)(const SelectionRectangle&, int n);
+};
+constexpr BoxOnGrid kBoxesOnGrid[] = {{Ask::TowerBox, CheckTowerBox},
+                                      {Ask::TowerBoxAgain, CheckTowerAgain},
+                                      {Ask::RoughnessArea, CheckRoughnessArea}};
+
+// Every box of an analysed image lies on the N x N grid as the run needs it;
+// otherwise an Error that starts with `where` and names the entry, the field
+// and the image.
+void CheckBoxesOnGrid(const SessionRun& run, int n, const std::string& where) {
+    for (std::size_t k = 0; k < run.images.size(); ++k) {
+        const SessionImage& image = run.images[k];
+        if (image.skip) continue;
+        for (const BoxOnGrid& box : kBoxesOnGrid) {
+            const std::string field =
+                where + "images[" + std::to_string(k) + "]." +
+                std::string(FindSelectionKind(box.kind)->sessionKey) + ": image " +
+                NumberText(image.index) + ": ";
+            for (const Gesture& gesture : StoredGestures(image, box.kind)) {
+                std::optional<std::string> reason;
+                try {
+                    reason = box.check(DraggedRectangle(gesture), n);
+                } catch (const Error& e) {
+                    reason = e.what();
+                }
+                if (reason) throw Error(field + *reason);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -99,6 +149,7 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
                              ? " stands where the run reaches image " + visited[k]
                              : " lies beyond the range " + RangeText(run.settings.text)));
         }
+        CheckBoxesOnGrid(run, params.N, sessionPath + ": " + where);
         if (run.end == RecordedEnd::Completed && visited.size() > run.images.size()) {
             throw Error(sessionPath + ": " + where + "images: the run is recorded as completed " +
                         "but holds " + std::to_string(run.images.size()) +

@@ -22,7 +22,8 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 // Runs that ended before their first image are passed over.
 // - the session itself: a lone run's range, and that of every run that
 //   records images, holds an image, and every entry's index is one its
-//   run's range reaches;
+//   run's range reaches, and every box an analysed image records (tower,
+//   towerAgain, roughness) lies on the run's grid as the run needs it;
 // - the results file is a writable target and none of the inputs;
 // - the folders the runs write (results, levelled files) take new files;
 // - the memory a run needs for its N x N images is available;

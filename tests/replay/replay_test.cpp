@@ -413,22 +413,28 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
     const Case cases[] = {
         {"missing field", [](Session& s) { s.runs[0].images[1].selections.erase(Ask::TowerBoxAgain); },
          "Image 1: the session field \"towerAgain\" is missing"},
-        {"unusable selection",
+        // Session rules, broken before anything is read.
+        {"box too small for the heights",
          [](Session& s) {
              s.runs[0].images[0].selections[Ask::TowerBoxAgain] = {120, 120, 121, 140};
          },
-         "Image 0: the session field \"towerAgain\" holds a selection the run cannot use"},
+         "/session.json: images[0].towerAgain: image 0: "},
         {"tower box dragged up and left",
          [](Session& s) {
              s.runs[0].images[0].selections[Ask::TowerBox] = {166, 166, 90, 90};
          },
-         "Image 0: the session field \"tower\" holds a selection the run cannot use"},
+         "/session.json: images[0].tower: image 0: "},
         {"point beyond any canvas",
          [](Session& s) {
              s.runs[0].images[0].selections[Ask::TowerBox] = {90, 90, 166, -1e300};
          },
-         "Image 0: the session field \"tower\": "},
-        // Session rules, broken before anything is read.
+         "/session.json: images[0].tower: image 0: "},
+        {"tower box off the grid on a later image",
+         [](Session& s) {
+             s.runs[0].images[2].selections[Ask::TowerBox] = {200, 90, 300, 166};
+         },
+         "/session.json: images[2].tower: image 2: The rectangle reaches outside the image at "
+         "(300, 166)"},
         {"entry of another index", [](Session& s) { s.runs[0].images[1].index = 2; },
          "/session.json: images[1].index: image 2 stands where the run reaches image 1"},
         {"entries out of order",
