@@ -274,6 +274,47 @@ TEST_F(TowerBatch, ASessionWritingAnotherOnesInputIsRefusedWithIt) {
         << err();
 }
 
+// The levelled files a session saves count among its outputs: one that is
+// another session's input image or results file refuses both sessions
+// before either starts, and every file keeps its bytes.
+TEST_F(TowerBatch, ALevelledFileOfOneSessionIsNoOtherSessionsInputOrOutput) {
+    WriteSession(work_ / "a.json", "series/img000.dat", "a.dat");
+    {
+        std::string text = ReadFile(work_ / "a.json");
+        const std::string off = "\"SaveTiltedData\": false";
+        text.replace(text.find(off), off.size(), "\"SaveTiltedData\": true");
+        tower::test::WriteFile((work_ / "a.json").string(), text);
+    }
+    for (const char* name : {"000", "001", "002"})
+        fs::copy_file(work_ / "series" / ("img" + std::string(name) + ".dat"),
+                      work_ / "series" / ("imgTilted" + std::string(name) + ".dat"));
+    const std::string image = ReadFile(work_ / "series/imgTilted001.dat");
+    const struct {
+        const char* input;
+        const char* results;
+        const char* role;  // what the levelled file is to b
+    } cases[] = {
+        {"series/imgTilted000.dat", "b.dat", "an input image"},
+        {"series/img000.dat", "series/imgTilted001.dat", "the results file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        WriteSession(work_ / "b.json", c.input, c.results);
+        EXPECT_EQ(run("-j 2 " + (work_ / "a.json").string() + " " + (work_ / "b.json").string()),
+                  1);
+        EXPECT_EQ(ReadFile(work_ / "series/imgTilted001.dat"), image);
+        EXPECT_FALSE(fs::exists(work_ / "a.dat"));
+        EXPECT_FALSE(fs::exists(work_ / "b.dat"));
+        EXPECT_EQ(out(), "");
+        EXPECT_NE(err().find("a.json: not replayed: a levelled file "), std::string::npos) << err();
+        EXPECT_NE(err().find("is also " + std::string(c.role) + " of " +
+                             (work_ / "b.json").string()),
+                  std::string::npos)
+            << err();
+        EXPECT_NE(err().find("b.json: not replayed: "), std::string::npos) << err();
+    }
+}
+
 // --check gives the refusals a side-by-side replay would, and touches nothing.
 TEST_F(TowerBatch, CheckRefusesWhatASideBySideReplayWouldAndWritesNothing) {
     WriteSession(work_ / "a.json", "series/img000.dat", "a.dat");
