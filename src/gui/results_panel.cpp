@@ -24,6 +24,9 @@ namespace tower {
 
 namespace {
 
+const QString kChartTip =
+    QStringLiteral("The chosen columns against the image index; a gap is a missing value.");
+
 // Reads up to this size are done at once: a few thousand rows, a few
 // milliseconds. Larger ones go to the background.
 constexpr std::size_t kReadAtOnce = 1 << 20;
@@ -67,8 +70,7 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
     chartView_->setObjectName(QStringLiteral("TrendChart"));
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumHeight(180);
-    chartView_->setToolTip(
-        QStringLiteral("The chosen columns against the image index; a gap is a missing value."));
+    chartView_->setToolTip(kChartTip);
     split->addWidget(chartView_);
     // The chart is what tells the series at a glance: it gets the larger
     // part from the start, and of any growth.
@@ -218,6 +220,7 @@ void ResultsPanel::take(Read read) {
         widenColumnsFor(static_cast<int>(table_.rows.size() - read.update->rows.size()));
         trend_->update(table_);
         chartView_->setRenderHint(QPainter::Antialiasing, !trend_->dense());
+        showUndrawn();
     }
     if (!table_.rows.empty()) tableView_->scrollToBottom();
 }
@@ -296,6 +299,16 @@ void ResultsPanel::setChartColumns(const QStringList& columns) {
 void ResultsPanel::redrawChart() {
     trend_->fill(table_, chartColumns_);
     chartView_->setRenderHint(QPainter::Antialiasing, !trend_->dense());
+    showUndrawn();
+}
+
+void ResultsPanel::showUndrawn() {
+    // A value left out of the chart is named where the chart is looked at,
+    // never left for a gap or a flat line to hide.
+    const QString& note = trend_->undrawn();
+    const QString text = note.isEmpty() ? QString() : QStringLiteral("Not drawn: ") + note;
+    chart_->setTitle(text);
+    chartView_->setToolTip(text.isEmpty() ? kChartTip : kChartTip + QStringLiteral("\n") + text);
 }
 
 void ResultsPanel::exportChart() {

@@ -90,6 +90,8 @@ private:
     void showTitle();
     void rebuildColumnMenu();
     void redrawChart();
+    // Names the first value the chart leaves out, over the chart and in its tooltip.
+    void showUndrawn();
     // Widens the columns the rows from `first` on need.
     void widenColumnsFor(int first);
     void follow();

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/error.h"
 #include "core/escaped_text.h"
@@ -175,15 +176,17 @@ QList<QPointF> Drawn(const std::vector<TrendPoint>& points, std::size_t group) {
 constexpr const char* kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd",
                                     "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
 
-// Refuses a chosen cell that holds a number the chart cannot draw: not
-// finite, or beyond kMaxChartMagnitude. Text that is no number stays a gap.
-void CheckChartValues(const ResultsTable& table, const QStringList& columns,
-                      std::string_view source) {
+// The first chosen cell from row `from` on that holds a number the chart
+// cannot draw (not finite, or beyond kMaxChartMagnitude), in words naming
+// its row and column and quoting it as written. Text that is no number stays
+// a gap.
+std::optional<std::string> FirstUndrawnValue(const ResultsTable& table, const QStringList& columns,
+                                             std::size_t from) {
     std::vector<std::size_t> chosen;
     for (const QString& name : columns)
         if (const auto column = table.columnIndex(name.toStdString())) chosen.push_back(*column);
     if (const auto index = table.columnIndex("FileNumber")) chosen.push_back(*index);
-    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+    for (std::size_t row = from; row < table.rows.size(); ++row) {
         for (const std::size_t column : chosen) {
             const std::string& cell = table.rows[row].at(column);
             double value = 0;
@@ -191,16 +194,24 @@ void CheckChartValues(const ResultsTable& table, const QStringList& columns,
             if (cell.empty() || end != cell.data() + cell.size()) continue;
             const bool overflow = ec == std::errc::result_out_of_range && std::fabs(value) > 1;
             if (ec != std::errc() && !overflow) continue;
-            const std::string where = std::string(source) + ", row " + std::to_string(row + 1) +
-                                      ", column " + table.columns[column] + ": ";
+            const std::string where =
+                "row " + std::to_string(row + 1) + ", column " + table.columns[column] + ": ";
             if (!overflow && !std::isfinite(value))
-                throw Error(where + QuotedText(cell) +
-                            " is not a finite number; the chart cannot draw it");
+                return where + QuotedText(cell) +
+                       " is not a finite number; the chart cannot draw it";
             if (overflow || std::fabs(value) > kMaxChartMagnitude)
-                throw Error(where + QuotedText(cell) +
-                            " is beyond what the chart draws (at most 1E+30 in magnitude)");
+                return where + QuotedText(cell) +
+                       " is beyond what the chart draws (at most 1E+30 in magnitude)";
         }
     }
+    return std::nullopt;
+}
+
+// Refuses a table with a chosen value the chart cannot draw.
+void CheckChartValues(const ResultsTable& table, const QStringList& columns,
+                      std::string_view source) {
+    if (auto undrawn = FirstUndrawnValue(table, columns, 0))
+        throw Error(std::string(source) + ", " + *undrawn);
 }
 
 }  // namespace
@@ -230,7 +241,19 @@ TrendChart::TrendChart(QChart& chart) : chart_(chart) {
     xAxis_->setTitleText(QStringLiteral("Image index"));
 }
 
+void TrendChart::noteUndrawn(const ResultsTable& table) {
+    if (undrawn_.isEmpty()) {
+        QStringList columns;
+        for (const Line& line : lines_) columns << line.name;
+        if (auto first = FirstUndrawnValue(table, columns, rowsChecked_))
+            undrawn_ = QString::fromStdString(*first);
+    }
+    rowsChecked_ = table.rows.size();
+}
+
 void TrendChart::fill(const ResultsTable& table, const QStringList& columns) {
+    undrawn_.clear();
+    rowsChecked_ = 0;
     constexpr double inf = std::numeric_limits<double>::infinity();
     xLow_ = inf, xHigh_ = -inf, yLow_ = inf, yHigh_ = -inf;
     lines_.clear();
@@ -245,10 +268,12 @@ void TrendChart::fill(const ResultsTable& table, const QStringList& columns) {
         ExtendTrend(line.trend, table, line.column);
         for (const auto& segment : line.trend.segments) take(line, segment, 0);
     }
+    noteUndrawn(table);
     build();
 }
 
 void TrendChart::update(const ResultsTable& table) {
+    noteUndrawn(table);
     bool rebuild = false;
     for (Line& line : lines_) {
         auto& segments = line.trend.segments;
@@ -295,7 +320,7 @@ void TrendChart::take(Line& line, const std::vector<TrendPoint>& points, std::si
     for (std::size_t i = from; i < points.size(); ++i) {
         const TrendPoint& p = points[i];
         ++line.points;
-        // Left out here, named when the chart is saved.
+        // Left out here; named by undrawn(), and when the chart is saved.
         if (!Drawable(p)) continue;
         xLow_ = std::min(xLow_, p.index);
         xHigh_ = std::max(xHigh_, p.index);

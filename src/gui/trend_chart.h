@@ -46,6 +46,11 @@ public:
     // slower to draw without making it look different.
     bool dense() const;
 
+    // The first value of the chart's columns it leaves out, in words naming
+    // the row, the column and why ("row 5, column Volume: \"1E+31\" is beyond
+    // what the chart draws ..."), or empty when every value is drawn.
+    const QString& undrawn() const { return undrawn_; }
+
 private:
     // One column's line: a series per segment, drawn through groups of
     // `group` consecutive points.
@@ -63,12 +68,16 @@ private:
     void take(Line& line, const std::vector<TrendPoint>& points, std::size_t from);
     void build();
     void placeAxes();
+    // Looks for an undrawn value in the rows not looked at yet.
+    void noteUndrawn(const ResultsTable& table);
 
     QChart& chart_;
     QValueAxis* xAxis_ = nullptr;
     QValueAxis* yAxis_ = nullptr;
     std::vector<Line> lines_;
     double xLow_ = 0, xHigh_ = 0, yLow_ = 0, yHigh_ = 0;  // of the drawable points
+    QString undrawn_;
+    std::size_t rowsChecked_ = 0;
 };
 
 // Draws the trend chart of `columns` at `size` into `path`: SVG when the name

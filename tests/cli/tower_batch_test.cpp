@@ -307,9 +307,9 @@ TEST_F(TowerBatch, ALevelledFileOfOneSessionIsNoOtherSessionsInputOrOutput) {
         EXPECT_FALSE(fs::exists(work_ / "b.dat"));
         EXPECT_EQ(out(), "");
         EXPECT_NE(err().find("a.json: not replayed: a levelled file "), std::string::npos) << err();
-        EXPECT_NE(err().find("is also " + std::string(c.role) + " of " +
-                             (work_ / "b.json").string()),
-                  std::string::npos)
+        EXPECT_NE(
+            err().find("is also " + std::string(c.role) + " of " + (work_ / "b.json").string()),
+            std::string::npos)
             << err();
         EXPECT_NE(err().find("b.json: not replayed: "), std::string::npos) << err();
     }

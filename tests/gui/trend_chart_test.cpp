@@ -210,8 +210,20 @@ TEST(TrendChart, AnUpdatedChartIsTheFilledOne) {
         QChart filled;
         FillTrendChart(filled, growing, columns);
         ASSERT_EQ(Shown(updated), Shown(filled)) << size << " rows";
+        // The value left out is named from the update that brought it on.
+        EXPECT_EQ(trend.undrawn().isEmpty(), size < 10) << size << " rows";
     }
     EXPECT_TRUE(trend.dense());
+    const std::string named =
+        "row 10, column Rising: \"1E+31\" is beyond what the chart draws "
+        "(at most 1E+30 in magnitude)";
+    EXPECT_EQ(trend.undrawn().toStdString(), named);
+    QChart again;
+    TrendChart filledAgain(again);
+    filledAgain.fill(all, columns);
+    EXPECT_EQ(filledAgain.undrawn().toStdString(), named);
+    filledAgain.fill(all, {"Gappy"});
+    EXPECT_TRUE(filledAgain.undrawn().isEmpty());
 }
 
 }  // namespace
