@@ -1,13 +1,16 @@
 // Reading a session of 330,000 image entries (one run over a long series)
 // with ReadSession against reading the same file's bytes (ReadWholeFile).
-// Counters: `ratio`, ReadSession's time over the bytes' time; `peak_over_size`,
-// the most heap ReadSession held at once over the file's size.
+// Counters: `ratio`, ReadSession's time over the bytes' time (`cpu_ratio`, the
+// same in processor time); `seconds` and `cpu_seconds`, one ReadSession;
+// `peak_over_size`, the most heap ReadSession held at once over the file's
+// size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -54,28 +57,46 @@ const std::string& SessionPath() {
     return path;
 }
 
-double Seconds(const std::function<void()>& work) {
+struct Spent {
+    double wall = 0, cpu = 0;  // seconds; cpu is the process's, kernel time included
+};
+
+double CpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// On a loaded machine the wall time waits for others; the processor time
+// does not.
+void Measure(Spent& spent, const std::function<void()>& work) {
     const auto begin = std::chrono::steady_clock::now();
+    const double cpu = CpuSeconds();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    spent.cpu += CpuSeconds() - cpu;
+    spent.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
 void BM_ReadLongSession(benchmark::State& state) {
     const std::string& path = SessionPath();
     const double size = static_cast<double>(std::filesystem::file_size(path));
-    double ours = 0, bytes = 0, peak = 0;
+    Spent ours, bytes;
+    double peak = 0;
     std::string text;
     for (auto _ : state) {
-        bytes += Seconds([&] { tower::ReadWholeFile(path, tower::kMaxSessionFileSize, text); });
+        Measure(bytes, [&] { tower::ReadWholeFile(path, tower::kMaxSessionFileSize, text); });
         text.clear();
         text.shrink_to_fit();
         const long long before = gInUse.load();
         gPeak = before;
-        ours += Seconds([&] { benchmark::DoNotOptimize(tower::ReadSession(path)); });
+        Measure(ours, [&] { benchmark::DoNotOptimize(tower::ReadSession(path)); });
         peak = std::max(peak, static_cast<double>(gPeak.load() - before));
     }
-    state.counters["ratio"] = ours / bytes;
-    state.counters["seconds"] = ours / static_cast<double>(state.iterations());
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ratio"] = ours.wall / bytes.wall;
+    state.counters["cpu_ratio"] = ours.cpu / bytes.cpu;
+    state.counters["seconds"] = ours.wall / runs;
+    state.counters["cpu_seconds"] = ours.cpu / runs;
     state.counters["peak_over_size"] = peak / size;
     state.counters["file_MiB"] = size / (1 << 20);
 }

@@ -83,17 +83,25 @@ int OpenRegularFile(const std::string& path, off_t* size) {
     return fd;
 }
 
-void ReadWholeFile(const std::string& path, std::size_t limit, std::string& out) {
-    off_t size = 0;
-    const int fd = OpenRegularFile(path, &size);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (static_cast<unsigned long long>(size) > limit) {
-        throw Error(path + " holds " + std::to_string(size) + " bytes, more than the " +
+OpenedFile::~OpenedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+OpenedFile OpenWithin(const std::string& path, std::size_t limit, std::size_t& size) {
+    off_t bytes = 0;
+    OpenedFile file(OpenRegularFile(path, &bytes));
+    if (static_cast<unsigned long long>(bytes) > limit) {
+        throw Error(path + " holds " + std::to_string(bytes) + " bytes, more than the " +
                     std::to_string(limit) + " a file of its kind may have");
     }
+    size = static_cast<std::size_t>(bytes);
+    return file;
+}
+
+void ReadWholeFile(const std::string& path, std::size_t limit, std::string& out) {
+    std::size_t size = 0;
+    const OpenedFile file = OpenWithin(path, limit, size);
+    const int fd = file.fd();
     try {
         out.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {

@@ -19,6 +19,24 @@ std::string FileKindText(mode_t mode);
 // (it is a FIFO)".
 int OpenRegularFile(const std::string& path, off_t* size = nullptr);
 
+// A descriptor, closed when it goes out of scope.
+class OpenedFile {
+public:
+    explicit OpenedFile(int fd) : fd_(fd) {}
+    OpenedFile(OpenedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    OpenedFile& operator=(OpenedFile&&) = delete;
+    ~OpenedFile();
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Opens the regular file `path` (as OpenRegularFile) to be read whole: a file
+// larger than `limit` bytes is refused before it is read, naming the file and
+// both sizes. `size` receives the file's size.
+OpenedFile OpenWithin(const std::string& path, std::size_t limit, std::size_t& size);
+
 // Reads the whole regular file `path` into `out` (reused). A file larger than
 // `limit` bytes is refused before it is read, naming the file and both sizes.
 void ReadWholeFile(const std::string& path, std::size_t limit, std::string& out);

@@ -1,17 +1,23 @@
 #include "io/session_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <istream>
 #include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
-#include <set>
+#include <stdexcept>
+#include <streambuf>
 #include <string_view>
 #include <vector>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "core/error.h"
 #include "core/escaped_text.h"
@@ -47,6 +53,18 @@ constexpr std::array<std::pair<RecordedEnd, const char*>, 3> kEndNames = {
     {{RecordedEnd::Completed, "completed"},
      {RecordedEnd::Stopped, "stopped"},
      {RecordedEnd::Failed, "failed"}}};
+
+// The entries of one "images" list, read as the parser met them: the first
+// fault among them is kept and reported once the fields before "images" in
+// reading order passed.
+struct ReadImages {
+    std::vector<SessionImage> images;
+    std::optional<std::string> fault;
+    std::size_t seen = 0;
+};
+// By the run's place in "runs"; a format 1 file's list is kFileImages.
+using ImagesByRun = std::map<long, ReadImages>;
+constexpr long kFileImages = -1;
 
 // Reads one session with messages that name where the fault is.
 class Reader {
@@ -178,7 +196,7 @@ public:
         for (const SelectionKind& kind : kSelectionKinds) {
             const std::string key(kind.sessionKey);
             if (auto it = entry.find(key); it != entry.end())
-                image.selections[kind.ask] = selections(*it, kind, where + "." + key);
+                image.selections.set(kind.ask, selections(*it, kind, where + "." + key));
         }
         if (auto it = entry.find("corner"); it != entry.end()) {
             image.corner = corner(*it, where + ".corner", false);
@@ -187,7 +205,9 @@ public:
         return image;
     }
 
-    Session session(const json& root) const {
+    // `root` is the file's JSON without the entries of its "images" lists,
+    // which `images` holds read.
+    Session session(const json& root, ImagesByRun& images) const {
         if (!root.is_object()) fail("the file", "expected a JSON object");
         const json& format = member(root, "format", "the file");
         if (!format.is_string() || format.get<std::string>() != kFormat)
@@ -203,7 +223,7 @@ public:
         if (s.results && s.results->empty()) fail("results", "the results file name is empty");
         if (one) {
             // One run from the window's first state, recorded as it ran to its end.
-            s.runs.push_back(run(root, ""));
+            s.runs.push_back(run(root, "", images[kFileImages]));
             s.runs.back().end = RecordedEnd::Completed;
             return s;
         }
@@ -212,13 +232,13 @@ public:
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const std::string where = "runs[" + std::to_string(i) + "]";
             if (!runs[i].is_object()) fail(where, "expected an object");
-            s.runs.push_back(run(runs[i], where + "."));
+            s.runs.push_back(run(runs[i], where + ".", images[static_cast<long>(i)]));
         }
         return s;
     }
 
     // The fields of one run; `where` prefixes the field names in messages.
-    SessionRun run(const json& object, const std::string& where) const {
+    SessionRun run(const json& object, const std::string& where, ReadImages& read) const {
         SessionRun r;
         const std::string holder = where.empty() ? "the file" : where.substr(0, where.size() - 1);
         r.input = text(member(object, "input", holder), where + "input");
@@ -272,14 +292,281 @@ public:
 
         const json& images = member(object, "images", holder);
         if (!images.is_array()) fail(where + "images", "expected a list");
-        for (std::size_t i = 0; i < images.size(); ++i)
-            r.images.push_back(image(images[i], i, where));
+        if (read.fault) throw Error(*read.fault);
+        r.images = std::move(read.images);
         return r;
     }
+
+    const std::string& source() const { return source_; }
 
 private:
     std::string source_;
 };
+
+// Builds a session's JSON from the parser's events, except the entries of
+// its "images" lists: each is read into a SessionImage as soon as it ends
+// and then dropped, so a long session never stands in memory as JSON.
+class SessionBuilder {
+public:
+    explicit SessionBuilder(const Reader& reader) : reader_(reader) {}
+
+    json root;
+    ImagesByRun images;
+    std::optional<std::string> twice;  // the first key given twice in one object
+
+    bool null() { return value(nullptr); }
+    bool boolean(bool v) { return value(v); }
+    bool number_integer(json::number_integer_t v) { return value(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return value(v); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return value(v); }
+    bool string(json::string_t& v) { return value(std::move(v)); }
+    bool binary(json::binary_t& v) { return value(std::move(v)); }
+    bool start_object(std::size_t) { return open(json::object()); }
+    bool start_array(std::size_t) { return open(json::array()); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(json::string_t& name) {
+        json& object = *frames_.back().value;
+        // A key given twice would let one of the two values pass unseen.
+        if (!twice && object.contains(name)) twice = name;
+        slot_ = &object[name];
+        key_ = std::move(name);
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const json::exception& e) {
+        // Also numbers too large for a double.
+        throw Error(reader_.source() + ": not valid JSON: " + e.what());
+    }
+
+private:
+    struct Frame {
+        json* value;
+        std::string key;             // the key it stands under, empty in a list
+        ReadImages* list = nullptr;  // set for an "images" list of a run
+        std::string run;             // that run's prefix in messages
+        bool entry = false;          // an entry of an "images" list
+    };
+
+    // Puts a value where the parser is: the root, a list's next element or
+    // the member of the key just read. An entry of an "images" list goes
+    // aside to be read.
+    json* place(json v) {
+        if (frames_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        Frame& top = frames_.back();
+        if (top.list) {
+            entry_ = std::move(v);
+            return &entry_;
+        }
+        if (top.value->is_array()) {
+            top.value->push_back(std::move(v));
+            return &top.value->back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+
+    bool value(json v) {
+        const bool entry = !frames_.empty() && frames_.back().list;
+        place(std::move(v));
+        if (entry) readEntry();
+        return true;
+    }
+
+    bool open(json v) {
+        const bool inObject = !frames_.empty() && frames_.back().value->is_object();
+        std::string key = inObject ? key_ : std::string();
+        const bool entry = !frames_.empty() && frames_.back().list;
+        // The "images" list of a format 1 file, or of a run in "runs".
+        const bool fileImages = frames_.size() == 1;
+        const bool runImages = frames_.size() == 3 && frames_[1].key == "runs" &&
+                               frames_[1].value->is_array() && frames_[0].value->is_object();
+        const bool list = v.is_array() && inObject && key == "images" && (fileImages || runImages);
+        Frame frame{place(std::move(v)), std::move(key), nullptr, {}, entry};
+        if (list) {
+            const long run =
+                fileImages ? kFileImages : static_cast<long>(frames_[1].value->size()) - 1;
+            frame.list = &images[run];
+            frame.run = fileImages ? "" : "runs[" + std::to_string(run) + "].";
+        }
+        frames_.push_back(std::move(frame));
+        return true;
+    }
+
+    bool close() {
+        const bool entry = frames_.back().entry;
+        frames_.pop_back();
+        if (entry) readEntry();
+        return true;
+    }
+
+    // The entry just ended, read into its list unless a fault came before.
+    void readEntry() {
+        const Frame& list = frames_.back();
+        ReadImages& read = *list.list;
+        const std::size_t position = read.seen++;
+        if (!read.fault) {
+            try {
+                read.images.push_back(reader_.image(entry_, position, list.run));
+            } catch (const Error& e) {
+                read.fault = e.what();
+                read.images = {};
+            }
+        }
+        entry_ = nullptr;
+    }
+
+    const Reader& reader_;
+    std::vector<Frame> frames_;
+    json* slot_ = nullptr;  // the member of the key just read
+    std::string key_;
+    json entry_;
+};
+
+// Parses `input` (a text or a stream) into a session.
+template <class Input>
+Session ParseSessionFrom(Input&& input, const std::string& source) {
+    const Reader reader(source);
+    SessionBuilder builder(reader);
+    json::sax_parse(std::forward<Input>(input), &builder);
+    if (builder.twice)
+        throw Error(source + ": the key " + QuotedText(*builder.twice) +
+                    " appears twice in an object");
+    return reader.session(builder.root, builder.images);
+}
+
+// The bytes of an open file for the parser, read in blocks; no more than
+// `size` of them, the size when it was opened.
+class FileBlocks final : public std::streambuf {
+public:
+    FileBlocks(int fd, std::string path, std::size_t size)
+        : fd_(fd),
+          path_(std::move(path)),
+          left_(size),
+          block_(std::min<std::size_t>(size, 1u << 16)) {}
+
+protected:
+    int_type underflow() override {
+        if (left_ == 0 || block_.empty()) return traits_type::eof();
+        ssize_t got = 0;
+        do {
+            got = ::read(fd_, block_.data(), std::min(block_.size(), left_));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) ThrowFileError("Cannot read", path_, errno);
+        if (got == 0) return traits_type::eof();  // shrank meanwhile
+        left_ -= static_cast<std::size_t>(got);
+        setg(block_.data(), block_.data(), block_.data() + got);
+        return traits_type::to_int_type(block_[0]);
+    }
+
+private:
+    int fd_;
+    std::string path_;
+    std::size_t left_;
+    std::vector<char> block_;
+};
+
+// The text of one JSON value: a number, whole ones without a fraction
+// ("40", not "40.0"), others in the fewest digits that read back the same.
+void PutNumber(std::string& out, double v) {
+    char digits[32];
+    const bool whole = v == std::trunc(v) && std::fabs(v) < 9007199254740992.0;
+    const auto end =
+        whole ? std::to_chars(digits, digits + sizeof digits, static_cast<long long>(v)).ptr
+              : std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end);
+}
+
+void PutText(std::string& out, const std::string& text) {
+    out += json(text).dump();
+}
+
+void PutNumbers(std::string& out, std::span<const double> values) {
+    out += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ", ";
+        PutNumber(out, values[i]);
+    }
+    out += ']';
+}
+
+// The field of a selection kind, in the shape the reader takes.
+void PutSelections(std::string& out, const SelectionKind& kind, std::span<const double> values) {
+    const std::size_t width = StoredWidth(kind.stored);
+    if (kind.perImage == 1 || width == 1) return PutNumbers(out, values);
+    out += '[';
+    for (std::size_t at = 0; at + width <= values.size(); at += width) {
+        if (at > 0) out += ", ";
+        PutNumbers(out, values.subspan(at, width));
+    }
+    out += ']';
+}
+
+// A member of an object written on one line: `"name": ` after the separator.
+void PutKey(std::string& out, bool& first, std::string_view name) {
+    out += first ? "" : ", ";
+    first = false;
+    out += '"';
+    out.append(name);
+    out += "\": ";
+}
+
+void PutSwitches(std::string& out, bool& first, const StageSwitches& s) {
+    const std::pair<const char*, const std::optional<bool>*> fields[] = {
+        {"PreTiltedYesNo", &s.PreTiltedYesNo},
+        {"PreFlattenYesNo", &s.PreFlattenYesNo},
+        {"SaveTiltedData", &s.SaveTiltedData},
+        {"SaveFlattenData", &s.SaveFlattenData}};
+    for (const auto& [name, value] : fields) {
+        if (!*value) continue;
+        PutKey(out, first, name);
+        out += **value ? "true" : "false";
+    }
+}
+
+// One image entry, on one line.
+void PutImage(std::string& out, const SessionImage& image) {
+    bool first = true;
+    out += '{';
+    PutKey(out, first, "index");
+    PutNumber(out, image.index);
+    PutKey(out, first, "skip");
+    out += image.skip ? "true" : "false";
+    if (!image.settings.empty() || image.layout) {
+        PutKey(out, first, "settings");
+        bool firstSwitch = true;
+        out += '{';
+        PutSwitches(out, firstSwitch, image.settings);
+        if (image.layout) {
+            PutKey(out, firstSwitch, "PicoScanVersion");
+            PutText(out, LayoutText(*image.layout));
+        }
+        out += '}';
+    }
+    for (const SelectionKind& kind : kSelectionKinds) {
+        if (!image.selections.contains(kind.ask)) continue;
+        PutKey(out, first, kind.sessionKey);
+        PutSelections(out, kind, image.selections.find(kind.ask));
+    }
+    // The corner comes with the roughness area of index 0, which no later
+    // kind shares an image with.
+    if (image.corner) {
+        PutKey(out, first, "corner");
+        PutText(out, *image.corner);
+    }
+    const std::pair<const char*, const std::optional<double>*> reference[] = {
+        {"ReferenceVolume", &image.reference.volume}, {"ReferenceHeight", &image.reference.height}};
+    for (const auto& [name, value] : reference) {
+        if (!*value) continue;
+        PutKey(out, first, name);
+        PutNumber(out, **value);
+    }
+    out += '}';
+}
 
 // Whole numbers are written without a fraction ("40", not "40.0").
 ordered Num(double v) {
@@ -287,38 +574,15 @@ ordered Num(double v) {
     return v;
 }
 
-ordered NumbersJson(std::span<const double> values) {
-    ordered list = ordered::array();
-    for (double v : values) list.push_back(Num(v));
-    return list;
-}
-
-// The field of a selection kind, in the shape the reader takes.
-ordered SelectionsJson(const SelectionKind& kind, const std::vector<double>& values) {
-    const std::size_t width = StoredWidth(kind.stored);
-    if (kind.perImage == 1 || width == 1) return NumbersJson(values);
-    ordered list = ordered::array();
-    for (std::size_t at = 0; at + width <= values.size(); at += width)
-        list.push_back(NumbersJson(std::span(values).subspan(at, width)));
-    return list;
-}
-
 void PutReference(ordered& object, const ResultsReference& r) {
     if (r.volume) object["ReferenceVolume"] = Num(*r.volume);
     if (r.height) object["ReferenceHeight"] = Num(*r.height);
 }
 
-void PutSwitches(ordered& object, const StageSwitches& s) {
-    if (s.PreTiltedYesNo) object["PreTiltedYesNo"] = *s.PreTiltedYesNo;
-    if (s.PreFlattenYesNo) object["PreFlattenYesNo"] = *s.PreFlattenYesNo;
-    if (s.SaveTiltedData) object["SaveTiltedData"] = *s.SaveTiltedData;
-    if (s.SaveFlattenData) object["SaveFlattenData"] = *s.SaveFlattenData;
-}
-
-ordered RunJson(const SessionRun& run) {
+// A run's fields but its canvas and images, as a JSON object.
+ordered RunHead(const SessionRun& run) {
     ordered object;
     object["input"] = run.input;
-    object["canvas"] = ordered::array({Num(run.canvas[0]), Num(run.canvas[1])});
     ordered settings;
     const SettingsText& text = run.settings.text;
     settings["ImageResolution"] = text.ImageResolution;
@@ -341,34 +605,120 @@ ordered RunJson(const SessionRun& run) {
     object["inherited"] = inherited;
     for (const auto& [end, name] : kEndNames)
         if (run.end == end) object["end"] = name;
-
-    ordered images = ordered::array();
-    for (const SessionImage& image : run.images) {
-        ordered entry;
-        entry["index"] = Num(image.index);
-        entry["skip"] = image.skip;
-        if (!image.settings.empty() || image.layout) {
-            ordered changed = ordered::object();
-            PutSwitches(changed, image.settings);
-            if (image.layout) changed["PicoScanVersion"] = LayoutText(*image.layout);
-            entry["settings"] = changed;
-        }
-        for (const SelectionKind& kind : kSelectionKinds) {
-            const auto it = image.selections.find(kind.ask);
-            if (it != image.selections.end())
-                entry[std::string(kind.sessionKey)] = SelectionsJson(kind, it->second);
-        }
-        // The corner comes with the roughness area of index 0, which no
-        // later kind shares an image with.
-        if (image.corner) entry["corner"] = *image.corner;
-        PutReference(entry, image.reference);
-        images.push_back(entry);
-    }
-    object["images"] = images;
     return object;
 }
 
+// `value`'s text with two-space indent, its lines after the first indented
+// by `indent` more.
+std::string Indented(const ordered& value, std::size_t indent) {
+    std::string text = value.dump(2);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out.append(indent, ' ');
+    }
+    return out;
+}
+
+// A list of `items`, each on a line of its own `indent` spaces in, the
+// closing bracket two spaces less.
+template <class Item, class Put>
+void PutLines(std::string& out, const std::vector<Item>& items, std::size_t indent, Put put) {
+    out += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out += i > 0 ? ",\n" : "\n";
+        out.append(indent, ' ');
+        put(out, items[i]);
+    }
+    if (!items.empty()) {
+        out += '\n';
+        out.append(indent - 2, ' ');
+    }
+    out += ']';
+}
+
+void PutRun(std::string& out, const SessionRun& run) {
+    out += "{\n";
+    const ordered head = RunHead(run);
+    for (const auto& [name, value] : head.items()) {
+        out += "      \"" + name + "\": " + Indented(value, 6) + ",\n";
+        if (name != "input") continue;
+        out += "      \"canvas\": ";
+        PutNumbers(out, run.canvas);
+        out += ",\n";
+    }
+    out += "      \"images\": ";
+    PutLines(out, run.images, 8, PutImage);
+    out += "\n    }";
+}
+
 }  // namespace
+
+namespace {
+
+// A kind's place in the table (its bit and its order in an entry's block).
+std::size_t KindPlace(Ask kind) {
+    const SelectionKind* row = FindSelectionKind(kind);
+    if (!row) throw std::invalid_argument("no selection kind");
+    return static_cast<std::size_t>(row - kSelectionKinds.data());
+}
+
+std::size_t KindSize(std::size_t place) {
+    const SelectionKind& kind = kSelectionKinds[place];
+    return static_cast<std::size_t>(kind.perImage * StoredWidth(kind.stored));
+}
+
+}  // namespace
+
+StoredSelections::StoredSelections(
+    std::initializer_list<std::pair<Ask, std::vector<double>>> kinds) {
+    for (const auto& [kind, values] : kinds) set(kind, values);
+}
+
+bool StoredSelections::contains(Ask kind) const {
+    const SelectionKind* row = FindSelectionKind(kind);
+    return row && (held_ >> (row - kSelectionKinds.data()) & 1u);
+}
+
+std::span<const double> StoredSelections::find(Ask kind) const {
+    if (!contains(kind)) return {};
+    const std::size_t place = KindPlace(kind);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < place; ++k)
+        if (held_ >> k & 1u) at += KindSize(k);
+    return std::span(values_).subspan(at, KindSize(place));
+}
+
+std::vector<double> StoredSelections::at(Ask kind) const {
+    if (!contains(kind)) throw std::out_of_range("the entry holds no selection of this kind");
+    const std::span<const double> values = find(kind);
+    return {values.begin(), values.end()};
+}
+
+void StoredSelections::set(Ask kind, std::span<const double> values) {
+    const std::size_t place = KindPlace(kind);
+    if (values.size() != KindSize(place))
+        throw std::invalid_argument("a selection kind's numbers are all of its selections'");
+    erase(kind);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < place; ++k)
+        if (held_ >> k & 1u) at += KindSize(k);
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(at), values.begin(), values.end());
+    held_ |= static_cast<uint8_t>(1u << place);
+}
+
+void StoredSelections::erase(Ask kind) {
+    if (!contains(kind)) return;
+    const std::span<const double> values = find(kind);
+    const auto from = values_.begin() + (values.data() - values_.data());
+    values_.erase(from, from + static_cast<std::ptrdiff_t>(values.size()));
+    held_ &= static_cast<uint8_t>(~(1u << KindPlace(kind)));
+}
+
+std::size_t StoredSelections::size() const {
+    return static_cast<std::size_t>(std::popcount(held_));
+}
 
 void StoreSelection(SessionImage& image, const SelectionStep& step, const Gesture& gesture) {
     const SelectionKind* kind = FindSelectionKind(step.kind);
@@ -376,64 +726,49 @@ void StoreSelection(SessionImage& image, const SelectionStep& step, const Gestur
     const int slot = kind->perImage > 1 ? step.number - 1 : 0;
     if (slot < 0 || slot >= kind->perImage) return;
     const std::size_t width = StoredWidth(kind->stored);
-    std::vector<double>& values = image.selections[kind->ask];
-    values.resize(kind->perImage * width);
+    std::vector<double> values(kind->perImage * width);
+    if (image.selections.contains(kind->ask)) values = image.selections.at(kind->ask);
     const std::vector<double> stored = StoredValue(kind->stored, gesture);
     std::copy(stored.begin(), stored.end(), values.begin() + slot * width);
+    image.selections.set(kind->ask, values);
 }
 
 std::vector<Gesture> StoredGestures(const SessionImage& image, Ask kind) {
     const SelectionKind* k = FindSelectionKind(kind);
-    const auto it = image.selections.find(kind);
-    if (!k || it == image.selections.end()) return {};
+    if (!k || !image.selections.contains(kind)) return {};
+    const std::span<const double> values = image.selections.find(kind);
     const std::size_t width = StoredWidth(k->stored);
     std::vector<Gesture> gestures;
-    for (std::size_t at = 0; at + width <= it->second.size(); at += width)
-        gestures.push_back(GestureFromStored(k->stored, std::span(it->second).subspan(at, width)));
+    for (std::size_t at = 0; at + width <= values.size(); at += width)
+        gestures.push_back(GestureFromStored(k->stored, values.subspan(at, width)));
     return gestures;
 }
 
 std::string SessionText(const Session& session) {
-    ordered root;
-    root["format"] = kFormat;
-    root["version"] = kVersion;
-    if (session.results) root["results"] = *session.results;
-    ordered runs = ordered::array();
-    for (const SessionRun& run : session.runs) runs.push_back(RunJson(run));
-    root["runs"] = runs;
-    return root.dump(2) + "\n";
+    std::string out = "{\n  \"format\": ";
+    PutText(out, kFormat);
+    out += ",\n  \"version\": " + std::to_string(kVersion) + ",\n";
+    if (session.results) {
+        out += "  \"results\": ";
+        PutText(out, *session.results);
+        out += ",\n";
+    }
+    out += "  \"runs\": ";
+    PutLines(out, session.runs, 4, PutRun);
+    out += "\n}\n";
+    return out;
 }
 
 Session ParseSession(const std::string& text, const std::string& source) {
-    json root;
-    // A key given twice would let one of the two values pass unseen: refused,
-    // naming the key. One set of keys per object being read.
-    std::vector<std::set<std::string>> keys;
-    std::optional<std::string> twice;
-    const json::parser_callback_t noteKeys = [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start) {
-            keys.emplace_back();
-        } else if (event == json::parse_event_t::object_end) {
-            if (!keys.empty()) keys.pop_back();
-        } else if (event == json::parse_event_t::key && !keys.empty() && !twice) {
-            const std::string key = parsed.get<std::string>();
-            if (!keys.back().insert(key).second) twice = key;
-        }
-        return true;
-    };
-    try {
-        root = json::parse(text, noteKeys);
-    } catch (const json::exception& e) {  // also numbers too large for a double
-        throw Error(source + ": not valid JSON: " + e.what());
-    }
-    if (twice) throw Error(source + ": the key " + QuotedText(*twice) + " appears twice in an object");
-    return Reader(source).session(root);
+    return ParseSessionFrom(text, source);
 }
 
 Session ReadSession(const std::string& path) {
-    std::string text;
-    ReadWholeFile(path, kMaxSessionFileSize, text);
-    return ParseSession(text, path);
+    std::size_t size = 0;
+    const OpenedFile file = OpenWithin(path, kMaxSessionFileSize, size);
+    FileBlocks blocks(file.fd(), path, size);
+    std::istream stream(&blocks);
+    return ParseSessionFrom(stream, path);
 }
 
 std::string PathForSession(const std::string& path, const std::string& sessionFile) {

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/selection_kinds.h"
@@ -55,16 +57,41 @@ struct InheritedState {
     friend bool operator==(const InheritedState&, const InheritedState&) = default;
 };
 
+// The kept selections of one image entry, by kind: each kind's numbers as
+// the session stores them (StoredValue of each gesture, those of a numbered
+// kind one after another: the four press rows of the lines, the two drags of
+// the low areas). All of an entry's numbers share one block, so a long
+// session costs one allocation per entry.
+class StoredSelections {
+public:
+    StoredSelections() = default;
+    StoredSelections(std::initializer_list<std::pair<Ask, std::vector<double>>> kinds);
+
+    bool contains(Ask kind) const;
+    // The numbers of `kind`, empty when the entry holds none.
+    std::span<const double> find(Ask kind) const;
+    // The numbers of `kind`; std::out_of_range when the entry holds none.
+    std::vector<double> at(Ask kind) const;
+    // Sets the numbers of `kind`: all its selections' (perImage times
+    // StoredWidth), else std::invalid_argument.
+    void set(Ask kind, std::span<const double> values);
+    void erase(Ask kind);
+    // How many kinds the entry holds.
+    std::size_t size() const;
+    bool empty() const { return held_ == 0; }
+    friend bool operator==(const StoredSelections&, const StoredSelections&) = default;
+
+private:
+    std::vector<double> values_;  // the kinds held, in the order of kSelectionKinds
+    uint8_t held_ = 0;            // bit k: kSelectionKinds[k] is held
+};
+
 struct SessionImage {
     double index = 0;
     bool skip = false;
     StageSwitches settings;              // switches changed by the time this image read them
     std::optional<HeaderLayout> layout;  // the header layout, when changed by then
-    // The kept selections of each kind (its session key names the field), as
-    // the session stores them: StoredValue of each gesture, those of a
-    // numbered kind one after another (the four press rows of the lines, the
-    // two drags of the low areas).
-    std::map<Ask, std::vector<double>> selections;
+    StoredSelections selections;  // the kept selections; each kind's session key names its field
     std::optional<std::string> corner;  // index 0, when chosen with "Apply"
     // Index 0 with its row written: the values its row set as the reference
     // of the percentage columns, in full, so that a run continuing the
@@ -102,7 +129,9 @@ struct Session {
     friend bool operator==(const Session&, const Session&) = default;
 };
 
-// The JSON text of a session (UTF-8, two-space indent, a final line feed).
+// The JSON text of a session (UTF-8, two-space indent, a final line feed),
+// each image entry on a line of its own: a long run's record stays about as
+// small as its numbers and well within kMaxSessionFileSize.
 std::string SessionText(const Session& session);
 
 // Parses a session of format 1 or 2. `source` names the file in messages.
@@ -114,12 +143,15 @@ std::string SessionText(const Session& session);
 // here; the replay reports the ones it needs and misses.
 Session ParseSession(const std::string& text, const std::string& source);
 
-// Largest session file read: far above any real run's record, and it keeps
-// a wrong file from being read whole into memory.
-inline constexpr std::size_t kMaxSessionFileSize = 64u << 20;
+// Largest session file read: over a million image entries as the window
+// writes them, far above any real run's record, and it keeps a wrong file
+// from being read at all.
+inline constexpr std::size_t kMaxSessionFileSize = 256u << 20;
 
 // Reads and parses a session file. It must be a regular file of at most
-// kMaxSessionFileSize bytes; the messages name the file and the reason.
+// kMaxSessionFileSize bytes; the messages name the file and the reason. The
+// file is parsed as it is read, never held whole: time and memory grow
+// linearly with its size.
 Session ReadSession(const std::string& path);
 
 // A path as a session at `sessionFile` stores it: relative to the session

@@ -2,16 +2,16 @@
 // 1 and a one-line message naming the path, at once (nothing waits on a
 // FIFO), and no file that existed before the run has changed.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "io/session_file.h"
 #include "support/temp_folder.h"
 #include "testdata/sample_series.h"
 
@@ -135,9 +135,11 @@ TEST_F(HostilePaths, SessionsThatAreNoRegularFileOrTooLarge) {
         {"too large",
          [&] {
              WriteFile(odd.string(), "{");
-             fs::resize_file(odd, (64u << 20) + 1);  // sparse
+             fs::resize_file(odd, tower::kMaxSessionFileSize + 1);  // sparse
          },
-         odd.string(), "holds 67108865 bytes, more than the 67108864"},
+         odd.string(),
+         "holds " + std::to_string(tower::kMaxSessionFileSize + 1) + " bytes, more than the " +
+             std::to_string(tower::kMaxSessionFileSize)},
         {"missing", [] {}, odd.string(), "Cannot open " + odd.string() + ": No such file"},
     };
     for (const auto& c : cases) {

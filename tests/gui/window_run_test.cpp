@@ -178,13 +178,12 @@ TEST(WindowRun, AnalysesAnImageAsTheReplayOfItsSessionDoes) {
     ASSERT_EQ(session.runs[0].images.size(), 1u);
     const SessionImage& image = session.runs[0].images[0];
     EXPECT_EQ(session.runs[0].canvas, (std::array<double, 2>{257, 257}));
-    using Values = std::vector<double>;
-    EXPECT_EQ(image.selections, (std::map<Ask, Values>{
-                                    {Ask::ReferenceLine, {20, 70, 186, 236}},
-                                    {Ask::LowArea, {20, 20, 80, 70, 176, 186, 236, 236}},
-                                    {Ask::TowerBox, {90, 90, 166, 166}},
-                                    {Ask::TowerBoxAgain, {114, 116, 142, 140}},
-                                    {Ask::RoughnessArea, {30, 180, 60, 200}}}));
+    EXPECT_EQ(image.selections,
+              (StoredSelections{{Ask::ReferenceLine, {20, 70, 186, 236}},
+                                {Ask::LowArea, {20, 20, 80, 70, 176, 186, 236, 236}},
+                                {Ask::TowerBox, {90, 90, 166, 166}},
+                                {Ask::TowerBoxAgain, {114, 116, 142, 140}},
+                                {Ask::RoughnessArea, {30, 180, 60, 200}}}));
     EXPECT_EQ(image.corner, "Top Left");
     EXPECT_EQ(bench.window->state().selection.CornerChoice, "Top Left");
 

@@ -411,22 +411,26 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing field", [](Session& s) { s.runs[0].images[1].selections.erase(Ask::TowerBoxAgain); },
+        {"missing field",
+         [](Session& s) { s.runs[0].images[1].selections.erase(Ask::TowerBoxAgain); },
          "Image 1: the session field \"towerAgain\" is missing"},
         // Session rules, broken before anything is read.
         {"box too small for the heights",
          [](Session& s) {
-             s.runs[0].images[0].selections[Ask::TowerBoxAgain] = {120, 120, 121, 140};
+             s.runs[0].images[0].selections.set(Ask::TowerBoxAgain,
+                                                std::vector<double>{120, 120, 121, 140});
          },
          "/session.json: images[0].towerAgain: image 0: "},
         {"tower box dragged up and left",
          [](Session& s) {
-             s.runs[0].images[0].selections[Ask::TowerBox] = {166, 166, 90, 90};
+             s.runs[0].images[0].selections.set(Ask::TowerBox,
+                                                std::vector<double>{166, 166, 90, 90});
          },
          "/session.json: images[0].tower: image 0: "},
         {"point beyond any canvas",
          [](Session& s) {
-             s.runs[0].images[0].selections[Ask::TowerBox] = {90, 90, 166, -1e300};
+             s.runs[0].images[0].selections.set(Ask::TowerBox,
+                                                std::vector<double>{90, 90, 166, -1e300});
          },
          "/session.json: images[0].tower: image 0: "},
         {"tower box off the grid on a later image",
@@ -440,20 +444,20 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
         {"entries out of order",
          [](Session& s) { std::swap(s.runs[0].images[1], s.runs[0].images[2]); },
          "/session.json: images[1].index: image 2 stands where the run reaches image 1"},
-        {"entry beyond the range", [](Session& s) { s.runs[0].images.push_back(s.runs[0].images[2]); },
+        {"entry beyond the range",
+         [](Session& s) { s.runs[0].images.push_back(s.runs[0].images[2]); },
          "/session.json: images[3].index: image 2 lies beyond the range"},
         {"too few entries for a completed run", [](Session& s) { s.runs[0].images.pop_back(); },
          "/session.json: images: the run is recorded as completed but holds 2 entries"},
         // Images that cannot be read, found before the first one is.
-        {"later image missing",
-         [this](Session&) { fs::remove(work_ / "series/img002.dat"); },
+        {"later image missing", [this](Session&) { fs::remove(work_ / "series/img002.dat"); },
          "Image 2: Cannot open "},
         {"later image a folder",
          [this](Session&) {
              fs::remove(work_ / "series/img001.dat");
              fs::create_directory(work_ / "series/img001.dat");
          },
-         "Image 1: " },
+         "Image 1: "},
         {"later image a FIFO",
          [this](Session&) {
              fs::remove(work_ / "series/img002.dat");

@@ -17,10 +17,10 @@ Session SampleSeriesSession(int images, const std::string& results) {
                             {Ask::TowerBox, {90, 90, 166, 166}},
                             {Ask::TowerBoxAgain, {114, 116, 142, 140}}};
         if (i == 0) {
-            image.selections[Ask::RoughnessArea] = {30, 180, 60, 200};
+            image.selections.set(Ask::RoughnessArea, std::vector<double>{30, 180, 60, 200});
             image.corner = "Top Left";
         } else {
-            image.selections[Ask::RoughnessClick] = {30, 180};
+            image.selections.set(Ask::RoughnessClick, std::vector<double>{30, 180});
         }
         run.images.push_back(image);
     }
