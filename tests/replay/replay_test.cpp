@@ -435,7 +435,7 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
          "/session.json: images[0].tower: image 0: "},
         {"tower box off the grid on a later image",
          [](Session& s) {
-             s.runs[0].images[2].selections[Ask::TowerBox] = {200, 90, 300, 166};
+             s.runs[0].images[2].selections.set(Ask::TowerBox, std::vector<double>{200, 90, 300, 166});
          },
          "/session.json: images[2].tower: image 2: The rectangle reaches outside the image at "
          "(300, 166)"},
