@@ -66,6 +66,46 @@ struct ReadImages {
 using ImagesByRun = std::map<long, ReadImages>;
 constexpr long kFileImages = -1;
 
+// The fields each object of a session may hold; any other is refused, so
+// that a misspelt optional field cannot pass as absent.
+using Keys = std::span<const std::string_view>;
+constexpr std::string_view kFileKeys[] = {"format", "version", "results", "runs"};
+constexpr std::string_view kFormatOneKeys[] = {"format", "version",  "input", "results",
+                                 "canvas", "settings", "images"};
+constexpr std::string_view kRunKeys[] = {"input", "canvas", "settings", "inherited", "end", "images"};
+constexpr std::string_view kSettingsKeys[] = {"ImageResolution", "IndexStart",      "IndexEnd",
+                                "IndexStep",       "PicoScanVersion", "PreTiltedYesNo",
+                                "PreFlattenYesNo", "SaveTiltedData",  "SaveFlattenData",
+                                "AlignRows"};
+constexpr std::string_view kInheritedKeys[] = {"RmsAreaWidth", "RmsAreaHeight", "CornerChoice",
+                                 "ReferenceVolume", "ReferenceHeight"};
+// And the selection kinds' keys.
+constexpr std::string_view kImageKeys[] = {"index", "skip", "settings", "corner", "ReferenceVolume",
+                             "ReferenceHeight"};
+constexpr std::string_view kImageSettingsKeys[] = {"PreTiltedYesNo", "PreFlattenYesNo", "SaveTiltedData",
+                                     "SaveFlattenData", "PicoScanVersion"};
+
+// Edits (insertions, deletions, replacements) between two names, letter case
+// aside.
+std::size_t Distance(std::string_view a, std::string_view b) {
+    auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                               diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
 // Reads one session with messages that name where the fault is.
 class Reader {
 public:
@@ -79,6 +119,35 @@ public:
         auto it = object.find(name);
         if (it == object.end()) fail(where, std::string("the field \"") + name + "\" is missing");
         return *it;
+    }
+
+    // Refuses a field of `object` that is none of `known` (nor, with
+    // `selections`, a selection kind's), naming it and the known field it
+    // resembles when it is a near miss: another letter case or up to two
+    // letters off.
+    void onlyKnown(const json& object, Keys known, const std::string& where,
+                   bool selections = false) const {
+        for (const auto& [key, value] : object.items()) {
+            const auto same = [&key](std::string_view name) { return name == key; };
+            if (std::any_of(known.begin(), known.end(), same)) continue;
+            const auto sameKind = [&same](const SelectionKind& kind) { return same(kind.sessionKey); };
+            if (selections && std::any_of(kSelectionKinds.begin(), kSelectionKinds.end(), sameKind))
+                continue;
+            std::vector<std::string_view> names(known.begin(), known.end());
+            if (selections)
+                for (const SelectionKind& kind : kSelectionKinds) names.push_back(kind.sessionKey);
+            std::string_view nearest;
+            std::size_t best = 3;
+            for (std::string_view name : names) {
+                if (const std::size_t d = Distance(key, name); d < best) {
+                    best = d;
+                    nearest = name;
+                }
+            }
+            std::string what = "the field " + QuotedText(key) + " is unknown";
+            if (!nearest.empty()) what += "; did you mean " + QuotedText(std::string(nearest)) + "?";
+            fail(where, what);
+        }
     }
 
     std::string text(const json& value, const std::string& where) const {
@@ -185,10 +254,12 @@ public:
         SessionImage image;
         image.index = number(member(entry, "index", where), where + ".index");
         where = run + "image " + NumberText(image.index);
+        onlyKnown(entry, kImageKeys, where, true);
         if (auto it = entry.find("skip"); it != entry.end())
             image.skip = flag(*it, where + ".skip");
         if (auto it = entry.find("settings"); it != entry.end()) {
             if (!it->is_object()) fail(where + ".settings", "expected an object");
+            onlyKnown(*it, kImageSettingsKeys, where + ".settings");
             switches(*it, where + ".settings", image.settings, false);
             if (auto l = it->find("PicoScanVersion"); l != it->end())
                 image.layout = layout(*l, where + ".settings.PicoScanVersion");
@@ -221,6 +292,7 @@ public:
         if (auto it = root.find("results"); it != root.end() && !it->is_null())
             s.results = text(*it, "results");
         if (s.results && s.results->empty()) fail("results", "the results file name is empty");
+        onlyKnown(root, one ? Keys(kFormatOneKeys) : Keys(kFileKeys), "the file");
         if (one) {
             // One run from the window's first state, recorded as it ran to its end.
             s.runs.push_back(run(root, "", images[kFileImages]));
@@ -241,6 +313,7 @@ public:
     SessionRun run(const json& object, const std::string& where, ReadImages& read) const {
         SessionRun r;
         const std::string holder = where.empty() ? "the file" : where.substr(0, where.size() - 1);
+        if (!where.empty()) onlyKnown(object, kRunKeys, holder);  // a format 1 file's are checked
         r.input = text(member(object, "input", holder), where + "input");
         r.canvas = numbers<2>(member(object, "canvas", holder), where + "canvas");
         // A replay that saves pictures makes a canvas of this size.
@@ -252,6 +325,7 @@ public:
         const std::string at = where + "settings";
         const json& settings = member(object, "settings", holder);
         if (!settings.is_object()) fail(at, "expected an object");
+        onlyKnown(settings, kSettingsKeys, at);
         SettingsText& t = r.settings.text;
         t.ImageResolution = text(member(settings, "ImageResolution", at), at + ".ImageResolution");
         t.IndexStart = text(member(settings, "IndexStart", at), at + ".IndexStart");
@@ -267,6 +341,7 @@ public:
         if (auto it = object.find("inherited"); it != object.end()) {
             const std::string in = where + "inherited";
             if (!it->is_object()) fail(in, "expected an object");
+            onlyKnown(*it, kInheritedKeys, in);
             const double width = number(member(*it, "RmsAreaWidth", in), in + ".RmsAreaWidth");
             // The width is a whole number of pixels that fits 32 bits.
             if (width != std::trunc(width) || std::fabs(width) > 2147483647.0)

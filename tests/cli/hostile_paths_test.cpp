@@ -154,6 +154,14 @@ TEST_F(HostilePaths, SessionsThatAreNoRegularFileOrTooLarge) {
 // the results file is touched; a first image that cannot be read, too.
 TEST_F(HostilePaths, SessionsAndRunsRefusedBeforeTheResultsFile) {
     const std::string results = (work_ / "results.dat").string();
+    // The two-run session of the replay tests with `from` replaced by `to`.
+    auto twoRuns = [](const std::string& from, const std::string& to) {
+        std::string text = ReadFile(fs::path(TOWER_SOURCE_DIR) / "tests/replay/two-runs/session.json");
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
     const struct {
         const char* name;
         std::string session;
@@ -178,6 +186,19 @@ TEST_F(HostilePaths, SessionsAndRunsRefusedBeforeTheResultsFile) {
          "session.json is not a results file (it is a session file)"},
         {"first image missing", edited("img000.dat", "gone000.dat"), "--results " + results,
          "Image 0: Cannot open"},
+        // A misspelt field would pass as absent and change the rows without a word.
+        {"misspelt answer", edited("\"skip\": false,", "\"Skip\": true,"), "",
+         "image 0: the field \"Skip\" is unknown; did you mean \"skip\"?"},
+        {"misspelt switch", edited("\"SaveTiltedData\"", "\"SaveTiltedDta\""), "",
+         "settings: the field \"SaveTiltedDta\" is unknown; did you mean \"SaveTiltedData\"?"},
+        {"misspelt top field", edited("\"results\":", "\"result\":"), "--results " + results,
+         "the file: the field \"result\" is unknown; did you mean \"results\"?"},
+        {"field of no kind", edited("\"skip\": false,", "\"skip\": false, \"volume\": 3,"), "",
+         "image 0: the field \"volume\" is unknown"},
+        {"misspelt inherited", twoRuns("\"inherited\"", "\"inherted\""), "--results " + results,
+         "runs[0]: the field \"inherted\" is unknown; did you mean \"inherited\"?"},
+        {"misspelt end", twoRuns("\"end\"", "\"End\""), "--results " + results,
+         "runs[0]: the field \"End\" is unknown; did you mean \"end\"?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
