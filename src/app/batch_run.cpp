@@ -49,11 +49,11 @@ std::string SessionFileNameFor(const std::string& resultsFileName) {
 
 std::uint64_t RunMemoryNeed(int n) {
     const auto points = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
-    // Per point: the three height grids (read, tilted, flattened), the plane
-    // matrix, the two weight masks and the percentiles of a drawing's colour
-    // range. The reader stages 32 rows.
-    const std::uint64_t perPoint =
-        3 * sizeof(double) + sizeof(int32_t) + 2 * sizeof(int16_t) + sizeof(double);
+    // Per point: the two height grids (read and tilted in place, flattened),
+    // the plane matrix and the two weight masks. The reader stages 32 rows.
+    // A drawing's colour range adds a scratch grid; left out, so that a run
+    // that fits is never refused (running out later is still told).
+    const std::uint64_t perPoint = 2 * sizeof(double) + sizeof(int32_t) + 2 * sizeof(int16_t);
     return points * perPoint + 32 * static_cast<std::uint64_t>(n) * sizeof(double);
 }
 

@@ -80,7 +80,7 @@ TEST(ReplayMemory, RefusedBeforeReadingWhenTheImagesCannotFitUnderTheLimit) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_THAT(
         ReadFile(said),
-        AllOf(StartsWith("not enough memory for a 8192 x 8192 image: it needs about 2.5 GiB"),
+        AllOf(StartsWith("not enough memory for a 8192 x 8192 image: it needs about 1.5 GiB"),
               EndsWith(replay.results + " was left as it was")));
     EXPECT_EQ(ReadFile(replay.results), replay.old);
 }
