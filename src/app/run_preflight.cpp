@@ -128,6 +128,14 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
         const std::string where = several ? "runs[" + std::to_string(r) + "]." : "";
         const RunParameters& params = plan.runs[r].parameters;
         const InputSeries& input = plan.runs[r].input;
+        // Every point of the run is given on the map the window draws for its N.
+        const double side = MapCanvasSide(params.N);
+        if (run.canvas[0] != side || run.canvas[1] != side) {
+            throw Error(sessionPath + ": " + where + "canvas: " + NumberText(run.canvas[0]) + " x " +
+                        NumberText(run.canvas[1]) + " is not the map the window draws for " +
+                        run.settings.text.ImageResolution + " points a side (" +
+                        NumberText(side) + " x " + NumberText(side) + ")");
+        }
 
         const bool empty = !params.continues(params.first);
         if (empty && (!run.images.empty() || !several)) {

@@ -39,4 +39,10 @@ struct CheckedSettings {
 // The one check of the typed settings, for the window, the run and a replay.
 CheckedSettings CheckRunSettings(const SettingsText& text);
 
+// The side of the height map's canvas for images of n x n points: n + 1
+// units, so that canvas units are grid indices.
+inline int MapCanvasSide(int n) {
+    return n + 1;
+}
+
 }  // namespace tower

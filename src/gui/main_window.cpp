@@ -994,7 +994,7 @@ void ImageFlattening::startFitting() {
     // Settings that do not make a run are left to the run to report.
     const CheckedSettings settings = CheckRunSettings(host_->settingsText());
     if (!settings.refusal) {
-        const int side = settings.parameters.N + 1;
+        const int side = MapCanvasSide(settings.parameters.N);
         if (inputImage_->raster().width() != side) inputImage_->resizeCanvas(side, side);
     }
     skipMissing_ = false;

@@ -58,6 +58,7 @@ TEST(ReplayMemory, RefusedBeforeReadingWhenTheImagesCannotFitUnderTheLimit) {
     SampleReplay replay;
     // Read as 8192 x 8192 images: gigabytes, far beyond the child's limit.
     replay.session.runs[0].settings.text.ImageResolution = "8192";
+    replay.session.runs[0].canvas = {8193, 8193};
     const std::string said = replay.dir.file("said.txt");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
