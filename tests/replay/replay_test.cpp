@@ -447,6 +447,8 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
         {"entry beyond the range",
          [](Session& s) { s.runs[0].images.push_back(s.runs[0].images[2]); },
          "/session.json: images[3].index: image 2 lies beyond the range"},
+        {"canvas of another N", [](Session& s) { s.runs[0].canvas = {100, 100}; },
+         "/session.json: canvas: 100 x 100 is not the map the window draws for 256 points a side"},
         {"too few entries for a completed run", [](Session& s) { s.runs[0].images.pop_back(); },
          "/session.json: images: the run is recorded as completed but holds 2 entries"},
         // Images that cannot be read, found before the first one is.
