@@ -17,7 +17,8 @@ public:
                                             const QString& filter) = 0;
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& title,
                                             const QString& filter) = 0;
-    // The folder the next dialog opens in; empty for the working folder.
+    // The folder the next dialog opens in; empty for the working folder. A
+    // path to a file there makes a save dialog propose its name.
     virtual void startIn(const QString& folder) { (void)folder; }
 };
 

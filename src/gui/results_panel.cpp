@@ -2,12 +2,15 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
@@ -24,12 +27,37 @@ namespace tower {
 
 namespace {
 
-const QString kChartTip =
-    QStringLiteral("The chosen columns against the image index; a gap is a missing value.");
+const QString kChartTip = QStringLiteral(
+    "The chosen columns against the image index; a gap is a missing value. "
+    "Each unit has its own y axis.");
 
 // Reads up to this size are done at once: a few thousand rows, a few
 // milliseconds. Larger ones go to the background.
 constexpr std::size_t kReadAtOnce = 1 << 20;
+
+// A menu of switches that stays open while they are ticked one after the
+// other; any other entry closes it as usual.
+class StayOpenMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!toggle(actionAt(event->position().toPoint()))) QMenu::mouseReleaseEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                           event->key() == Qt::Key_Enter;
+        if (!press || !toggle(activeAction())) QMenu::keyPressEvent(event);
+    }
+
+private:
+    static bool toggle(QAction* action) {
+        if (!action || !action->isCheckable() || !action->isEnabled()) return false;
+        action->trigger();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -71,7 +99,18 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumHeight(180);
     chartView_->setToolTip(kChartTip);
-    split->addWidget(chartView_);
+    legend_ = new QLabel;
+    legend_->setObjectName(QStringLiteral("ChartLegend"));
+    legend_->setTextFormat(Qt::RichText);
+    legend_->setWordWrap(true);
+    legend_->setAlignment(Qt::AlignCenter);
+    auto* chartPart = new QWidget;
+    auto* chartLayout = new QVBoxLayout(chartPart);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chartLayout->setSpacing(0);
+    chartLayout->addWidget(chartView_, 1);
+    chartLayout->addWidget(legend_);
+    split->addWidget(chartPart);
     // The chart is what tells the series at a glance: it gets the larger
     // part from the start, and of any growth.
     split->setStretchFactor(0, 1);
@@ -85,7 +124,7 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
     columnsButton_->setText(QStringLiteral("Chart columns"));
     columnsButton_->setPopupMode(QToolButton::InstantPopup);
     columnsButton_->setToolTip(QStringLiteral("Choose the columns the chart shows."));
-    columnsMenu_ = new QMenu(columnsButton_);
+    columnsMenu_ = new StayOpenMenu(columnsButton_);
     columnsButton_->setMenu(columnsMenu_);
     buttons->addWidget(columnsButton_);
     auto* exportButton = new QPushButton(QStringLiteral("Export Chart…"));
@@ -299,6 +338,7 @@ void ResultsPanel::setChartColumns(const QStringList& columns) {
 void ResultsPanel::redrawChart() {
     trend_->fill(table_, chartColumns_);
     chartView_->setRenderHint(QPainter::Antialiasing, !trend_->dense());
+    legend_->setText(trend_->legendHtml());
     showUndrawn();
 }
 
@@ -311,7 +351,15 @@ void ResultsPanel::showUndrawn() {
     chartView_->setToolTip(text.isEmpty() ? kChartTip : kChartTip + QStringLiteral("\n") + text);
 }
 
+QString ResultsPanel::proposedExport() const {
+    if (path_.isEmpty()) return {};
+    const QFileInfo results(path_);
+    return results.absoluteDir().filePath(results.completeBaseName() +
+                                          QStringLiteral("-chart.png"));
+}
+
 void ResultsPanel::exportChart() {
+    dialogs_.startIn(proposedExport());
     auto path = dialogs_.saveFile(this, QStringLiteral("Export Chart"),
                                   QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg)"));
     if (!path) return;

@@ -69,8 +69,12 @@ public:
     // The reason a cell was marked with, or empty.
     QString warningAt(int row, int column) const;
 
-    // Asks for a file name and saves the chart there.
+    // Asks for a file name, proposing proposedExport(), and saves the chart
+    // there.
     void exportChart();
+    // Beside the results file and named after it: "results-chart.png" for
+    // "results.dat"; empty without a results file.
+    QString proposedExport() const;
 
     const ResultsTable& table() const { return table_; }
     QTableView& tableView() const { return *tableView_; }
@@ -110,6 +114,7 @@ private:
 
     QLabel* title_ = nullptr;
     QLabel* problem_ = nullptr;
+    QLabel* legend_ = nullptr;  // under the chart, wrapping
     QTableView* tableView_ = nullptr;
     QChart* chart_ = nullptr;
     QChartView* chartView_ = nullptr;

@@ -14,7 +14,9 @@ using CellMarks = std::map<std::pair<int, int>, QString>;
 
 // The rows of a results table as a view reads them, cell by cell as they
 // come into sight: a file of hundreds of thousands of rows costs no widget
-// per cell. A marked cell is shaded, its reason in its tooltip. The table
+// per cell. Numbers show six significant digits, the cell as written in its
+// tooltip; the headers name the columns' units. A marked cell is shaded, its
+// reason in its tooltip. The table
 // and the marks are the panel's; the panel reports their changes here.
 class ResultsTableModel final : public QAbstractTableModel {
 public:
@@ -25,6 +27,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // "Volume\n(µm³)": the column's name over its unit, if it has one.
+    static QString HeaderText(const std::string& column);
 
     // Around a change of the whole table.
     void beginReset() { beginResetModel(); }

@@ -5,8 +5,9 @@
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
-#include <QLegendMarker>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -21,6 +22,7 @@
 #include "core/error.h"
 #include "core/escaped_text.h"
 #include "io/atomic_file.h"
+#include "io/results_units.h"
 
 namespace tower {
 
@@ -109,17 +111,14 @@ int MaxYTicks(const QValueAxis& axis, double plotHeight) {
     return std::clamp(static_cast<int>(plotHeight / perTick), 1, 9);
 }
 
-QValueAxis* YAxisOf(const QChart& chart) {
-    const QList<QAbstractAxis*> axes = chart.axes(Qt::Vertical);
-    return axes.isEmpty() ? nullptr : static_cast<QValueAxis*>(axes.front());
-}
-
-// The y ticks again for the plot's present height.
+// The y ticks again for the plot's present height, on every y axis.
 void FitYTicks(const QChart& chart) {
-    QValueAxis* axis = YAxisOf(chart);
     const double height = chart.plotArea().height();
-    if (!axis || !(height > 0)) return;
-    PlaceTicks(*axis, axis->min(), axis->max(), 0, MaxYTicks(*axis, height));
+    if (!(height > 0)) return;
+    for (QAbstractAxis* abstract : chart.axes(Qt::Vertical)) {
+        auto* axis = static_cast<QValueAxis*>(abstract);
+        PlaceTicks(*axis, axis->min(), axis->max(), 0, MaxYTicks(*axis, height));
+    }
 }
 
 // Largest magnitude a chart takes: far beyond any measurement, and small
@@ -221,24 +220,25 @@ QStringList DefaultTrendColumns() {
 }
 
 TrendChart::TrendChart(QChart& chart) : chart_(chart) {
-    // The axes stay from fill to fill; only their ranges change.
-    auto axisAt = [&chart](Qt::Alignment side, Qt::Orientation orientation) {
-        const QList<QAbstractAxis*> axes = chart.axes(orientation);
-        if (!axes.isEmpty()) return static_cast<QValueAxis*>(axes.front());
-        auto* axis = new QValueAxis;
-        chart.addAxis(axis, side);
-        return axis;
-    };
-    xAxis_ = axisAt(Qt::AlignBottom, Qt::Horizontal);
-    if (!YAxisOf(chart)) {
+    // The x axis stays from fill to fill; only its range changes.
+    const QList<QAbstractAxis*> xAxes = chart.axes(Qt::Horizontal);
+    if (xAxes.isEmpty()) {
+        xAxis_ = new QValueAxis;
+        chart.addAxis(xAxis_, Qt::AlignBottom);
         // The plot's height is known once the chart is laid out, and changes
         // with it; the ticks follow on the next turn of the event loop.
         QObject::connect(
             &chart, &QChart::plotAreaChanged, &chart, [c = &chart] { FitYTicks(*c); },
             Qt::QueuedConnection);
+    } else {
+        xAxis_ = static_cast<QValueAxis*>(xAxes.front());
     }
-    yAxis_ = axisAt(Qt::AlignLeft, Qt::Vertical);
     xAxis_->setTitleText(QStringLiteral("Image index"));
+    for (QAbstractAxis* axis : chart.axes(Qt::Vertical))
+        yAxes_.push_back({axis->titleText(), static_cast<QValueAxis*>(axis)});
+    // The legend is drawn by whoever shows the chart (legendHtml), where it
+    // can wrap instead of cutting the names short.
+    chart.legend()->setVisible(false);
 }
 
 void TrendChart::noteUndrawn(const ResultsTable& table) {
@@ -254,9 +254,8 @@ void TrendChart::noteUndrawn(const ResultsTable& table) {
 void TrendChart::fill(const ResultsTable& table, const QStringList& columns) {
     undrawn_.clear();
     rowsChecked_ = 0;
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    xLow_ = inf, xHigh_ = -inf, yLow_ = inf, yHigh_ = -inf;
     lines_.clear();
+    QStringList units;
     for (const QString& name : columns) {
         const auto column = table.columnIndex(name.toStdString());
         if (!column) continue;
@@ -265,9 +264,40 @@ void TrendChart::fill(const ResultsTable& table, const QStringList& columns) {
         line.name = name;
         line.column = *column;
         line.colour = QColor(kPalette[(lines_.size() - 1) % std::size(kPalette)]);
+        const std::string_view unit = ResultsColumnUnit(name.toStdString());
+        line.unit = QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size()));
+        if (!units.contains(line.unit)) units << line.unit;
+        line.axis = static_cast<std::size_t>(units.indexOf(line.unit));
         ExtendTrend(line.trend, table, line.column);
-        for (const auto& segment : line.trend.segments) take(line, segment, 0);
     }
+    // One y axis per unit, in the order the columns first bring them: the
+    // first on the left, the second on the right, and so on. Axes stay from
+    // fill to fill, those not needed hidden: an axis taken off a chart
+    // leaves its labels behind until the event loop next runs.
+    chart_.removeAllSeries();
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (at == yAxes_.size()) {
+            auto* axis = new QValueAxis;
+            axis->setGridLineVisible(i == 0);
+            // Several axes side by side share the width: a label cut to
+            // "3.2e..." says nothing, a whole one takes the room it needs.
+            axis->setTruncateLabels(false);
+            chart_.addAxis(axis, i % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            yAxes_.push_back({{}, axis});
+        }
+        yAxes_[at].unit = units[i];
+        yAxes_[at].axis->setTitleText(units[i]);
+        yAxes_[at].axis->setVisible(true);
+    }
+    for (std::size_t i = static_cast<std::size_t>(units.size()); i < yAxes_.size(); ++i)
+        yAxes_[i].axis->setVisible(false);
+    usedAxes_ = static_cast<std::size_t>(units.size());
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    xLow_ = inf, xHigh_ = -inf;
+    for (YAxis& y : yAxes_) y.low = inf, y.high = -inf;
+    for (Line& line : lines_)
+        for (const auto& segment : line.trend.segments) take(line, segment, 0);
     noteUndrawn(table);
     build();
 }
@@ -316,7 +346,20 @@ bool TrendChart::dense() const {
                        [](const Line& line) { return line.points > kDrawnGroups; });
 }
 
+QString TrendChart::legendHtml() const {
+    QStringList entries;
+    for (const Line& line : lines_) {
+        QString name = line.name.toHtmlEscaped();
+        if (!line.unit.isEmpty()) name += QStringLiteral(" (%1)").arg(line.unit);
+        // Blanks inside an entry do not break; lines break between entries.
+        entries << QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
+                       .arg(line.colour.name(), name.replace(QLatin1Char(' '), "&nbsp;"));
+    }
+    return entries.join(QStringLiteral(" &nbsp; "));
+}
+
 void TrendChart::take(Line& line, const std::vector<TrendPoint>& points, std::size_t from) {
+    YAxis& y = yAxes_[line.axis];
     for (std::size_t i = from; i < points.size(); ++i) {
         const TrendPoint& p = points[i];
         ++line.points;
@@ -324,8 +367,8 @@ void TrendChart::take(Line& line, const std::vector<TrendPoint>& points, std::si
         if (!Drawable(p)) continue;
         xLow_ = std::min(xLow_, p.index);
         xHigh_ = std::max(xHigh_, p.index);
-        yLow_ = std::min(yLow_, p.value);
-        yHigh_ = std::max(yHigh_, p.value);
+        y.low = std::min(y.low, p.value);
+        y.high = std::max(y.high, p.value);
     }
 }
 
@@ -335,7 +378,7 @@ void TrendChart::build() {
         const TrendSegments& segments = line.trend.segments;
         line.group = GroupOf(line.points);
         line.series.clear();
-        // A column without values still gets its legend entry.
+        // A column without values still gets its series.
         const std::size_t count = std::max<std::size_t>(segments.size(), 1);
         for (std::size_t s = 0; s < count; ++s) {
             auto* series = new QLineSeries;
@@ -348,11 +391,7 @@ void TrendChart::build() {
             if (s < segments.size()) series->replace(Drawn(segments[s], line.group));
             chart_.addSeries(series);
             series->attachAxis(xAxis_);
-            series->attachAxis(yAxis_);
-            if (s > 0) {
-                for (QLegendMarker* marker : chart_.legend()->markers(series))
-                    marker->setVisible(false);
-            }
+            series->attachAxis(yAxes_[line.axis].axis);
             line.series.push_back(series);
         }
         line.lastDrawn = segments.empty() ? 0 : segments.back().size();
@@ -362,11 +401,12 @@ void TrendChart::build() {
 
 void TrendChart::placeAxes() {
     const auto [x0, x1] = Padded(xLow_, xHigh_);
-    const auto [y0, y1] = Padded(yLow_, yHigh_);
     PlaceTicks(*xAxis_, x0, x1, 1, 9);
-    PlaceTicks(*yAxis_, y0, y1, 0, MaxYTicks(*yAxis_, chart_.plotArea().height()));
-    chart_.legend()->setAlignment(Qt::AlignBottom);
-    chart_.legend()->setVisible(!lines_.empty());
+    for (std::size_t i = 0; i < usedAxes_; ++i) {
+        YAxis& y = yAxes_[i];
+        const auto [y0, y1] = Padded(y.low, y.high);
+        PlaceTicks(*y.axis, y0, y1, 0, MaxYTicks(*y.axis, chart_.plotArea().height()));
+    }
 }
 
 void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList& columns) {
@@ -379,9 +419,16 @@ void SaveTrendChart(const ResultsTable& table, const QStringList& columns, const
     QGraphicsScene scene;
     auto* chart = new QChart;  // owned by the scene
     scene.addItem(chart);
-    chart->setGeometry(0, 0, size.width(), size.height());
     chart->setTitle(QStringLiteral("Results against image index"));
-    FillTrendChart(*chart, table, columns);
+    TrendChart trend(*chart);
+    trend.fill(table, columns);
+    // The legend under the chart, wrapped to the picture's width.
+    auto* legend = scene.addText({});
+    legend->setTextWidth(size.width() - 20);
+    legend->setHtml(QStringLiteral("<div align=\"center\">%1</div>").arg(trend.legendHtml()));
+    const double legendHeight = trend.legendHtml().isEmpty() ? 0 : legend->boundingRect().height();
+    legend->setPos(10, size.height() - legendHeight - 4);
+    chart->setGeometry(0, 0, size.width(), std::max(1.0, size.height() - legendHeight - 4));
     scene.setSceneRect(0, 0, size.width(), size.height());
     // Axes, labels and legend take their places when the layout is
     // activated, which a chart on screen leaves to the event loop.

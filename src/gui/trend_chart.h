@@ -20,8 +20,10 @@ QStringList DefaultTrendColumns();
 
 // Fills `chart` (emptied first) with one line per column of `table` against
 // the image index, with a marker at every value (while a column has no more
-// than a few hundred), a gap where a value is missing, and a legend of the
-// column names. Names the table lacks are left out. A column of many
+// than a few hundred) and a gap where a value is missing; the columns of
+// each unit share a y axis titled with it (percentages apart from lengths
+// and from volumes). The chart's own legend stays hidden: TrendChart's
+// legendHtml gives one that wraps. Names the table lacks are left out. A column of many
 // thousands of values is drawn through the extremes of each group of
 // consecutive values, as many as the chart can show.
 void FillTrendChart(QChart& chart, const ResultsTable& table, const QStringList& columns);
@@ -51,6 +53,10 @@ public:
     // what the chart draws ..."), or empty when every value is drawn.
     const QString& undrawn() const { return undrawn_; }
 
+    // The legend: the columns shown, each with its unit and in its colour,
+    // as rich text whose lines break only between entries.
+    QString legendHtml() const;
+
 private:
     // One column's line: a series per segment, drawn through groups of
     // `group` consecutive points.
@@ -58,6 +64,8 @@ private:
         QString name;
         std::size_t column = 0;
         QColor colour;
+        QString unit;
+        std::size_t axis = 0;  // in yAxes_
         GrowingTrend trend;
         std::size_t points = 0;
         std::size_t group = 1;
@@ -71,11 +79,20 @@ private:
     // Looks for an undrawn value in the rows not looked at yet.
     void noteUndrawn(const ResultsTable& table);
 
+    // A y axis for the lines of one unit, with the range of their drawable
+    // points.
+    struct YAxis {
+        QString unit;
+        QValueAxis* axis = nullptr;  // owned by the chart
+        double low = 0, high = 0;
+    };
+
     QChart& chart_;
     QValueAxis* xAxis_ = nullptr;
-    QValueAxis* yAxis_ = nullptr;
+    std::vector<YAxis> yAxes_;  // the first usedAxes_ shown
+    std::size_t usedAxes_ = 0;
     std::vector<Line> lines_;
-    double xLow_ = 0, xHigh_ = 0, yLow_ = 0, yHigh_ = 0;  // of the drawable points
+    double xLow_ = 0, xHigh_ = 0;  // of the drawable points
     QString undrawn_;
     std::size_t rowsChecked_ = 0;
 };

@@ -82,16 +82,14 @@ TEST(ResultsPanel, FollowsTheResultsFileAndExportsItsChart) {
     EXPECT_EQ(panel.tableView().model()->index(1, 0).data().toString(), "1");
     EXPECT_EQ(panel.tableView().model()->index(1, 4).data().toString(), "");
     EXPECT_EQ(panel.tableView().model()->index(1, 7).data().toString(), "3");
-    // Two default columns; the first one breaks at its gap. The legend places
-    // its entries when the chart's layout next runs.
-    const auto legend = [&] {
-        QStringList names;
-        for (QLegendMarker* marker : panel.chart().legend()->markers())
-            if (marker->isVisible()) names << marker->label();
-        return names;
-    };
-    const QStringList defaults = {"%_Vol_Increase", "%_Height_Increase"};
-    EXPECT_TRUE(WaitFor([&] { return legend() == defaults; })) << legend().join(", ").toStdString();
+    // Two default columns, both in %, on one axis; the first one breaks at its
+    // gap. The legend names them with their unit.
+    const QString legend = panel.findChild<QLabel*>("ChartLegend")->text();
+    EXPECT_TRUE(legend.contains("%_Vol_Increase&nbsp;(%)")) << legend.toStdString();
+    EXPECT_TRUE(legend.contains("%_Height_Increase&nbsp;(%)")) << legend.toStdString();
+    const QList<QAbstractAxis*> yAxes = panel.chart().axes(Qt::Vertical);
+    EXPECT_EQ(std::count_if(yAxes.begin(), yAxes.end(), [](auto* a) { return a->isVisible(); }),
+              1);
     // The axis labels read as numbers, none cut down to "...", however low
     // the panel's chart is: the y axis (-0.15 to 3.15) shows its 2.
     const auto labels = [&] {

@@ -10,8 +10,6 @@
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
-#include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <fstream>
@@ -151,26 +149,25 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // What a chart shows, as text to compare: every series with its points, pen,
-// markers and legend entry, and both axes.
+// markers and the sides of its axes, and the axes.
 std::string Shown(QChart& chart) {
     std::ostringstream out;
     out.precision(17);
     for (QAbstractSeries* abstract : chart.series()) {
         auto* series = static_cast<QLineSeries*>(abstract);
-        const auto markers = chart.legend()->markers(series);
         out << series->name().toStdString() << " " << series->pen().color().name().toStdString()
-            << " marked " << series->pointsVisible() << " legend "
-            << (!markers.isEmpty() && markers.front()->isVisible()) << ":";
+            << " marked " << series->pointsVisible() << " on";
+        for (QAbstractAxis* axis : series->attachedAxes()) out << " " << axis->alignment();
+        out << ":";
         for (const QPointF& p : series->points()) out << " " << p.x() << "," << p.y();
         out << "\n";
     }
     for (QAbstractAxis* abstract : chart.axes()) {
         auto* axis = static_cast<QValueAxis*>(abstract);
-        out << "axis " << axis->min() << " " << axis->max() << " " << axis->tickInterval() << " "
-            << axis->tickAnchor() << " " << axis->tickType() << " "
+        out << "axis " << axis->isVisible() << " " << axis->min() << " " << axis->max() << " "
+            << axis->tickInterval() << " " << axis->tickAnchor() << " " << axis->tickType() << " "
             << axis->labelFormat().toStdString() << "\n";
     }
-    out << "legend " << chart.legend()->isVisible() << "\n";
     return out.str();
 }
 
