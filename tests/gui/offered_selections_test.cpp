@@ -472,7 +472,7 @@ TEST(OfferedSelections, ARunLocksItsFilesAndSwitchingOffersOffWithdrawsTheOffer)
     ASSERT_TRUE(m.window->chooseInputFile(QString::fromStdString((m.dir / "img000.dat").string())));
     auto* offers = m.window->findChild<QAction*>("OfferPreviousSelections");
     auto* recent = m.window->findChild<QMenu*>("RecentSeries");
-    const QStringList fileChoices = {"LoadFileAction", "SaveAsAction"};
+    const QStringList fileChoices = {"LoadFileAction", "SaveAsAction", "ContinueResultsAction"};
     const QStringList buttons = {"LoadData", "SaveAs"};
     const QStringList boxes = {"ImageResolution", "IndexStart", "IndexEnd", "IndexStep"};
     auto locked = [&](bool expected) {
