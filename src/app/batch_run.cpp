@@ -125,6 +125,7 @@ struct BatchRun::Pass {
     ResultsReference reference;
     bool masksBuilt = false;  // by the tilt stage, or the defaults of a pre-tilted start
     LineRows lineRows{};
+    PlacedLines placedLines;  // this image's, to place the last again
     WeightMatrix lineWeight, lowAreaWeight;
     std::optional<ParaboloidCoefficients> paraboloid;
 
@@ -194,16 +195,20 @@ struct BatchRun::Pass {
         masksBuilt = true;
     }
 
-    void referenceLines() {
+    // `lastAgain`: the last line was taken back from the first low area.
+    void referenceLines(bool lastAgain) {
         Canvas& map = display.canvas(CanvasId::InputImage);
         // The check builds the mask of each set of lines; the lines return
         // once one passes, so the mask left is the one of the kept lines.
-        SelectHorizontalLines(stages, at, [&](const std::array<float, 4>& placed) {
-            for (std::size_t k = 0; k < placed.size(); ++k)
-                lineRows[k] = LineRowFromCanvas(placed[k], n, map.height());
-            BuildLineWeight(lineRows, n, lineWeight);
-            return CheckLineWeight(lineWeight);
-        });
+        SelectHorizontalLines(
+            stages, at,
+            [&](const std::array<float, 4>& placed) {
+                for (std::size_t k = 0; k < placed.size(); ++k)
+                    lineRows[k] = LineRowFromCanvas(placed[k], n, map.height());
+                BuildLineWeight(lineRows, n, lineWeight);
+                return CheckLineWeight(lineWeight);
+            },
+            placedLines, lastAgain);
     }
 
     void lowAreas() {
@@ -235,13 +240,20 @@ struct BatchRun::Pass {
             if (!masksBuilt) defaultMasks();
             extremes = FindExtremes(tilted);
         } else {
-            referenceLines();
-            if (draws(Switch::ShowWeight)) {
-                display.setCaption("Plotting Weight Matrix");
-                PlotHeightMap(mapView(), lineWeight, n, 1, 0);
-                display.mapShows(nullptr, info.pixelSize);
+            for (bool lastAgain = false;; lastAgain = true) {
+                referenceLines(lastAgain);
+                if (draws(Switch::ShowWeight)) {
+                    display.setCaption("Plotting Weight Matrix");
+                    PlotHeightMap(mapView(), lineWeight, n, 1, 0);
+                    display.mapShows(nullptr, info.pixelSize);
+                }
+                try {
+                    lowAreas();
+                    break;
+                } catch (const SelectionTakenBack&) {
+                    // The last line taken back from the first low area.
+                }
             }
-            lowAreas();
             masksBuilt = true;
             if (draws(Switch::ShowWeight2)) {
                 display.setCaption("Plotting Weight Matrix");
@@ -315,8 +327,17 @@ struct BatchRun::Pass {
         const Extremes tiltedRange = tiltStage(info, index);
         const Extremes flatRange = flattenStage(info, index, tiltedRange);
         basePlane(tiltedRange, flatRange, info.pixelSize);
-        const TowerMeasurements tower = towerStage(info, flatRange);
-        const RawMeasurements raw = measurements(info, index, tower);
+        TowerMeasurements tower = towerStage(info, flatRange);
+        RawMeasurements raw;
+        for (;;) {
+            try {
+                raw = measurements(info, index, tower);
+                break;
+            } catch (const SelectionTakenBack&) {
+                // The second tower box taken back from the roughness area.
+                tower = towerStage(info, flatRange, tower);
+            }
+        }
         tell([](RunObserver& o) { o.beforeRow(); });
         const ResultsRow row = MakeResultsRow(raw, reference);
         if (rows) {
@@ -419,18 +440,29 @@ struct BatchRun::Pass {
         TowerHeightValues heights;
     };
 
-    // The tower, twice: for the volume, then over the tower map for the heights.
-    TowerMeasurements towerStage(const ImageInfo& info, Extremes flatRange) {
+    // The tower, twice: for the volume, then over the tower map for the
+    // heights. `heightsAgain` keeps the volume's box and asks for the second.
+    TowerMeasurements towerStage(const ImageInfo& info, Extremes flatRange,
+                                 std::optional<TowerMeasurements> heightsAgain = std::nullopt) {
         for (;;) {
-            const SelectionRectangle volumeBox = Box(
-                stages, at, [this](const SelectionRectangle& r) { return CheckTowerBox(r, n); });
-            const CornerPair box = CornersOf(volumeBox);
-            display.setCaption("Calculating volume of tower");
-            const double volume = TowerVolume(flattened, planeMatrix, volumeBox, info.pixelSize);
-            if (display.showsDrawings()) {
-                PlotTowerMap(mapView(), flattened, box, n, flatRange.maximum,
-                             flatRange.maximum / 2.0);
-                display.mapDrawn(MapStage::Tower);
+            CornerPair box;
+            double volume = 0;
+            if (heightsAgain) {
+                box = heightsAgain->box;
+                volume = heightsAgain->volume;
+                heightsAgain.reset();
+            } else {
+                const SelectionRectangle volumeBox =
+                    Box(stages, at,
+                        [this](const SelectionRectangle& r) { return CheckTowerBox(r, n); });
+                box = CornersOf(volumeBox);
+                display.setCaption("Calculating volume of tower");
+                volume = TowerVolume(flattened, planeMatrix, volumeBox, info.pixelSize);
+                if (display.showsDrawings()) {
+                    PlotTowerMap(mapView(), flattened, box, n, flatRange.maximum,
+                                 flatRange.maximum / 2.0);
+                    display.mapDrawn(MapStage::Tower);
+                }
             }
 
             display.setCaption("Calculating average height of tower");

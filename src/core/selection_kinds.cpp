@@ -63,7 +63,10 @@ std::optional<SelectionStep> SelectionBefore(SelectionStep awaited) {
     if (!kind) return std::nullopt;
     if (kind->perImage > 1 && awaited.number > 1)
         return SelectionStep{awaited.kind, awaited.number - 1};
-    if (kind->follows) return SelectionStep{*kind->follows, 0};
+    if (kind->follows) {
+        const int before = FindSelectionKind(*kind->follows)->perImage;
+        return SelectionStep{*kind->follows, before > 1 ? before : 0};
+    }
     return std::nullopt;
 }
 
@@ -78,8 +81,13 @@ std::string StatusLine(const Prompt& prompt, bool offered) {
     line += kind->task[task];
     if (kind->perImage > 1) line += ": " + SelectionCountText(prompt.step);
     if (offered) line += " (Enter takes the previous image's, a drag draws a new one)";
-    if (const auto back = SelectionBefore(prompt.step))
-        line += "; Backspace takes back " + std::string(FindSelectionKind(back->kind)->takenBackAs);
+    if (const auto back = SelectionBefore(prompt.step)) {
+        // One of a numbered kind taken back from another kind is named by its count.
+        const SelectionKind* taken = FindSelectionKind(back->kind);
+        line += "; Backspace takes back " + (back->kind != prompt.step.kind && taken->perImage > 1
+                                                 ? SelectionCountText(*back)
+                                                 : std::string(taken->takenBackAs));
+    }
     return line;
 }
 

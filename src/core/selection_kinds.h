@@ -61,9 +61,9 @@ struct SelectionKind {
     // What the status line says the run waits for; one entry for every
     // number, or one per number.
     std::array<std::string_view, 2> task;
-    // The kind drawn just before this one in its stage (a single one, taken
-    // back with Backspace while this one is awaited); the earlier numbers of
-    // this kind are taken back the same way.
+    // The kind drawn just before this one (taken back with Backspace while
+    // this one is awaited; of a numbered kind its last); the earlier numbers
+    // of this kind are taken back the same way.
     std::optional<Ask> follows;
     // How the Backspace hint names a selection of this kind; empty for kinds
     // nothing takes back.
@@ -75,16 +75,19 @@ inline constexpr std::array<SelectionKind, 6> kSelectionKinds = {{
     {Ask::ReferenceLine, "lines", 4, StoredAs::PressRow, "reference line",
      {"place the four reference lines"}, std::nullopt, "the line before", OfferShape::LineAcross},
     {Ask::LowArea, "lowAreas", 2, StoredAs::Drag, "low area",
-     {"draw the first low area", "draw the second low area"}, std::nullopt, "the first low area",
+     {"draw the first low area", "draw the second low area"}, Ask::ReferenceLine,
+     "the first low area",
      OfferShape::Box},
     {Ask::TowerBox, "tower", 1, StoredAs::Drag, "tower box", {"draw the tower box"}, std::nullopt,
      "the tower box", OfferShape::Box},
     {Ask::TowerBoxAgain, "towerAgain", 1, StoredAs::Drag, "tower box for the heights",
-     {"draw the tower box again, for the heights"}, Ask::TowerBox, {}, OfferShape::Box},
+     {"draw the tower box again, for the heights"}, Ask::TowerBox,
+     "the tower box for the heights", OfferShape::Box},
     {Ask::RoughnessArea, "roughness", 1, StoredAs::Drag, "roughness area",
-     {"select the roughness area"}, std::nullopt, {}, OfferShape::Box},
+     {"select the roughness area"}, Ask::TowerBoxAgain, {}, OfferShape::Box},
     {Ask::RoughnessClick, "roughnessClick", 1, StoredAs::EndPoint, "roughness corner",
-     {"click where the roughness area's corner goes"}, std::nullopt, {}, OfferShape::PlacedArea},
+     {"click where the roughness area's corner goes"}, Ask::TowerBoxAgain, {},
+     OfferShape::PlacedArea},
 }};
 
 // The row of a selection kind; nothing for a question that asks for no
@@ -106,10 +109,11 @@ Gesture GestureFromStored(StoredAs stored, std::span<const double> values);
 std::string SelectionCountText(const SelectionStep& step);
 
 // The selection a take-back (Backspace while `awaited` is waited for) asks
-// for again: the one before it in its stage, the line before a reference
-// line, the first low area before the second, the tower box before its
-// second drawing. Nothing for the first of a stage or the roughness: their
-// stage has no selection before them to draw again.
+// for again: the one drawn just before it, the line before a reference line,
+// the fourth line before the first low area, the first low area before the
+// second, the tower box before its second drawing, that second drawing
+// before the roughness area. Nothing for the first line and the tower box:
+// the fits between them and what comes before are not drawn again.
 std::optional<SelectionStep> SelectionBefore(SelectionStep awaited);
 
 // The image a run is at: its index, and its place among the images of the

@@ -131,13 +131,26 @@ SelectionRectangle RectangleFromSelection(const SelectionState& s) {
 
 std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const ImageInRun& image,
                                            const LinesCheck& check) {
+    PlacedLines lines;
+    SelectHorizontalLines(host, image, check, lines, false);
+    return lines.rows;
+}
+
+void SelectHorizontalLines(SelectionHost& host, const ImageInRun& image, const LinesCheck& check,
+                           PlacedLines& lines, bool lastAgain) {
     SelectionState& s = host.selection();
-    std::array<float, 4> rows{};
-    std::array<Gesture, 4> gestures{};
-    for (;;) {
+    std::array<float, 4>& rows = lines.rows;
+    std::array<Gesture, 4>& gestures = lines.gestures;
+    if (lastAgain) {
+        // Back from a rectangle stage: no rubber band is left armed for a line.
+        s.RubberBandArmed = false;
+        s.RubberBandShown = false;
+        ResetSelectionLines(host.overlays());
+    }
+    for (std::size_t from = lastAgain ? rows.size() - 1 : 0;; from = 0) {
         s.MouseReleased = false;
         s.LineMode = true;
-        for (std::size_t k = 0; k < rows.size();) {
+        for (std::size_t k = from; k < rows.size();) {
             const SelectionStep step{Ask::ReferenceLine, static_cast<int>(k) + 1};
             // Either button leads on.
             host.prompt({image, step});
@@ -163,7 +176,7 @@ std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const ImageInRun
         }
         for (std::size_t k = 0; k < rows.size(); ++k)
             host.selectionKept({{Ask::ReferenceLine, static_cast<int>(k) + 1}, gestures[k]});
-        return rows;
+        return;
     }
 }
 

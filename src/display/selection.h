@@ -65,6 +65,17 @@ using LinesCheck = std::function<std::optional<std::string>(const std::array<flo
 std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const ImageInRun& image,
                                            const LinesCheck& check = {});
 
+// The four kept lines: the press rows and the gestures that placed them.
+struct PlacedLines {
+    std::array<float, 4> rows{};
+    std::array<Gesture, 4> gestures{};
+};
+// The same into `lines`. With `lastAgain` the lines are those kept before
+// and the last one was taken back from the stage after: lines 1 to 3 stay
+// and line 4 is asked again.
+void SelectHorizontalLines(SelectionHost& host, const ImageInRun& image, const LinesCheck& check,
+                           PlacedLines& lines, bool lastAgain);
+
 // Rectangle selection of the tower (`kind` TowerBox or TowerBoxAgain) into
 // BoxCorners. The prompt is followed by drags, each confirmed with Yes or
 // redrawn after No; a rectangle that `check` refuses after Yes is asked

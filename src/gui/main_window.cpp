@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -532,6 +533,11 @@ void ImageFlattening::buildMenu() {
     connect(accept, &QAction::triggered, this, [this] {
         if (run_->running()) offering_->acceptImage();
     });
+    // The same two beside the map's prompts, for whoever works with the mouse.
+    QToolBar* runBar = addToolBar(QStringLiteral("Offers"));
+    runBar->setObjectName(QStringLiteral("OffersToolBar"));
+    runBar->addAction(offerPrevious_);
+    runBar->addAction(accept);
     offerPrevious_->setToolTip(
         QStringLiteral("Draw the previous image's line or box in place after each prompt: "
                        "Enter takes it, a drag draws a new one."));

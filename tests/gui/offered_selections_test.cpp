@@ -332,6 +332,66 @@ TEST(OfferedSelections, BackspaceTakesBackTheSelectionBefore) {
     EXPECT_EQ(m.rows(), Replayed(sessionPath, m.dir / "replayed.dat"));
 }
 
+// Backspace crosses stages: at the first low area it takes back the fourth
+// line (the red line wiped, the third kept), at the roughness area the tower
+// box for the heights (the tower map as it was before it). The record holds
+// the lines and boxes drawn last and replays to the same row.
+TEST(OfferedSelections, BackspaceTakesBackAcrossStages) {
+    Marking m("take-back-stages", 1);
+    m.window->findChild<QAction*>("OfferPreviousSelections")->setChecked(false);
+    MapWidget& map = m.map();
+    Script script(*m.window);
+    script.answer("Skip image?", QMessageBox::No);
+    const double lines[4] = {20, 70, 186, 240};
+    for (int k = 0; k < 4; ++k) {
+        script.answer(Q(kLinePrompts[k]), QMessageBox::Ok).act([&map, y = lines[k]] {
+            test::Click(map, {100, y});
+        });
+    }
+    script.answer(Q(kLowAreaPrompt), QMessageBox::Ok)
+        .act([&m] {
+            EXPECT_TRUE(m.status().contains("Backspace takes back reference line 4 of 4"))
+                << m.status().toStdString();
+            EXPECT_EQ(m.map().raster().pixel(128, 240), kRed);
+            m.backspace();
+        })
+        .answer(Q(kLinePrompts[3]), QMessageBox::Ok)
+        .act([&m, &map] {
+            EXPECT_NE(m.map().raster().pixel(128, 240), kRed);  // wiped
+            EXPECT_EQ(m.map().raster().pixel(128, 186), kRed);  // kept
+            test::Click(map, {100, 236});
+        });
+    Box(script, map, kLowAreaPrompt, {20, 20}, {80, 70});
+    Box(script, map, kLowAreaPrompt, {176, 186}, {236, 236});
+    Box(script, map, kTowerPrompt, {30, 80}, {226, 176});
+    std::vector<uint32_t> towerMap;
+    script.answer(Q(kTowerPrompt), QMessageBox::Ok)
+        .act([&] { towerMap = m.map().raster().savePixels(); })
+        .act([&map] {
+            Drag(map, {70, 110}, {186, 146});
+        })
+        .answer(Q(kConfirmPrompt), QMessageBox::Yes)
+        .answer(Q(kRoughnessPrompt), QMessageBox::Ok)
+        .act([&] {
+            EXPECT_TRUE(m.status().contains("Backspace takes back the tower box for the heights"))
+                << m.status().toStdString();
+            m.backspace();
+            EXPECT_EQ(m.map().raster().savePixels(), towerMap);
+        });
+    Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
+    Roughness(script, map);
+    m.window->findChild<QPushButton*>("StartFitting")->click();
+    ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
+    const std::string sessionPath = SessionFileNameFor(m.results.string());
+    const SessionImage image = ReadSession(sessionPath).runs.at(0).images.at(0);
+    using Values = std::vector<double>;
+    EXPECT_EQ(image.selections.at(Ask::ReferenceLine), (Values{20, 70, 186, 236}));
+    EXPECT_EQ(image.selections.at(Ask::TowerBoxAgain), (Values{80, 116, 176, 140}));
+    EXPECT_EQ(m.rows(), Replayed(sessionPath, m.dir / "replayed.dat"));
+}
+
 // Rewrites image `index` of the series in `dir` with its content moved by
 // (dx, dy) pixels, the edge rows and columns repeated: the sample drifted.
 void Drift(const std::filesystem::path& dir, int index, int dx, int dy) {
