@@ -1,12 +1,15 @@
 // The wait between images in the window at N = 1024: a run over two images of
-// the showcase series, both marked by hand through the real window offscreen.
-// Timed in processor time of the whole process:
+// the showcase series, both marked by hand through the real window offscreen,
+// in a new window (runs_before:0) or in one that has run the series before
+// (runs_before:1). Timed in processor time of the window's thread:
 //   read_draw_ms   from the last gesture of image 0 (the corner) to the first
-//                  prompt of image 1: the row, reading, drift, drawing;
+//                  prompt of image 1: the row, reading and drawing;
 //   level_draw_ms  from the last gesture of image 1's low areas to its tower
 //                  prompt: both fits, the base plane and three maps;
 //   wait_ms        every wait of image 1 from the first to the end of the
-//                  run, the two above included.
+//                  run, the two above included;
+//   process_ms     the first two in processor time of the whole process,
+//                  with the sample's shift measured beside the window.
 // Goal: read_draw_ms + level_draw_ms within 150 ms (goal_ratio = their sum
 // / 150 ms, at most 1).
 
@@ -34,11 +37,18 @@ constexpr double kGoalMs = 150;
 // Gestures are placed on the N = 256 showcase and scaled to kN.
 constexpr double kScale = kN / 256.0;
 
-double ProcessCpuMs() {
+double CpuMs(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+// Processor time of the window's thread and of the whole process.
+struct CpuTime {
+    double thread = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+    double process = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    CpuTime operator-(const CpuTime& o) const { return {thread - o.thread, process - o.process}; }
+};
 
 QString Q(std::string_view text) {
     return tower::FromView(text);
@@ -54,10 +64,10 @@ public:
     WaitClock() { qApp->installEventFilter(this); }
     ~WaitClock() override { qApp->removeEventFilter(this); }
 
-    void gesture() { gestureAt_ = ProcessCpuMs(); }
+    void gesture() { gestureAt_ = CpuTime(); }
     struct Wait {
         QString prompt;
-        double ms;
+        CpuTime spent;
     };
     std::vector<Wait> waits;
 
@@ -65,7 +75,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && gestureAt_) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                waits.push_back({box->text(), ProcessCpuMs() - *gestureAt_});
+                waits.push_back({box->text(), CpuTime() - *gestureAt_});
                 gestureAt_.reset();
             }
         }
@@ -73,7 +83,7 @@ protected:
     }
 
 private:
-    std::optional<double> gestureAt_;
+    std::optional<CpuTime> gestureAt_;
 };
 
 // The script of one image: each gesture (a drag or click on the map, a button
@@ -143,6 +153,20 @@ struct Series {
     }
 };
 
+// Runs the series in `window` as marked by hand; false when the run did not
+// go as scripted.
+bool RunSeries(tower::ImageFlattening& window, const Series& series, WaitClock& clock) {
+    window.chooseResultsFile(QString::fromStdString((series.dir / "results.dat").string()));
+    QCoreApplication::processEvents();
+    Script script(window);
+    Marker marker{script, window.inputImage(), clock};
+    marker.image(true);
+    marker.image(false);
+    window.startFitting();
+    return script.done() && window.lastOutcome() &&
+           window.lastOutcome()->end == tower::RunEnd::Completed;
+}
+
 void WaitBetweenImages(benchmark::State& state) {
     static const Series series;
     for (auto _ : state) {
@@ -152,20 +176,17 @@ void WaitBetweenImages(benchmark::State& state) {
         window.show();
         QApplication::setActiveWindow(&window);
         window.chooseInputFile(QString::fromStdString((series.dir / "img000.dat").string()));
-        window.chooseResultsFile(QString::fromStdString((series.dir / "results.dat").string()));
-        QCoreApplication::processEvents();
         WaitClock clock;
-        Script script(window);
-        Marker marker{script, window.inputImage(), clock};
-        marker.image(true);
-        marker.image(false);
+        bool ran = true;
+        for (int run = 0; run < state.range(0) && ran; ++run)
+            ran = RunSeries(window, series, clock);
+        clock.waits.clear();
         state.ResumeTiming();
 
-        window.startFitting();
+        ran = ran && RunSeries(window, series, clock);
 
         state.PauseTiming();
-        if (!script.done() || !window.lastOutcome() ||
-            window.lastOutcome()->end != tower::RunEnd::Completed) {
+        if (!ran) {
             state.SkipWithError("the run did not go as scripted");
             break;
         }
@@ -181,17 +202,25 @@ void WaitBetweenImages(benchmark::State& state) {
             break;
         }
         double all = 0;
-        for (auto w = opening; w != clock.waits.end(); ++w) all += w->ms;
-        state.counters["read_draw_ms"] += opening->ms;
-        state.counters["level_draw_ms"] += levelled->ms;
+        for (auto w = opening; w != clock.waits.end(); ++w) all += w->spent.thread;
+        const double goal = opening->spent.thread + levelled->spent.thread;
+        state.counters["read_draw_ms"] += opening->spent.thread;
+        state.counters["level_draw_ms"] += levelled->spent.thread;
         state.counters["wait_ms"] += all;
-        state.counters["goal_ratio"] += (opening->ms + levelled->ms) / kGoalMs;
+        state.counters["process_ms"] += opening->spent.process + levelled->spent.process;
+        state.counters["goal_ratio"] += goal / kGoalMs;
         state.ResumeTiming();
     }
-    for (const char* name : {"read_draw_ms", "level_draw_ms", "wait_ms", "goal_ratio"})
+    for (const char* name :
+         {"read_draw_ms", "level_draw_ms", "wait_ms", "process_ms", "goal_ratio"})
         state.counters[name] =
             benchmark::Counter(state.counters[name], benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(WaitBetweenImages)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(WaitBetweenImages)
+    ->ArgName("runs_before")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,9 @@ public:
     // Drawable width and height in canvas pixels (W and H).
     virtual double width() const = 0;
     virtual double height() const = 0;
+    // How many pixels of the picture one canvas pixel takes: 1, or less where
+    // a large canvas is drawn into fewer pixels than it has units.
+    virtual double resolution() const { return 1; }
 
     virtual void clear() = 0;
     // Width in pixels of the lines, circle outlines and points that follow.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/rounding.h"
@@ -10,6 +11,16 @@ namespace tower::drawing {
 // fewer than two points has no span: everything sits at the origin.
 inline double PixelStep(double extent, int n) {
     return n >= 2 ? extent / (n - 1) : 0;
+}
+
+// How many grid steps a map's thinned drawing spans with each of its own
+// steps, so that it lands on the canvas's pixels as it would with one grid
+// step a pixel: 1 while a grid step takes a pixel or more, else the whole
+// number of grid steps nearest one pixel. Its dots grow by the same factor.
+inline int GridStepsPerPixel(double canvasExtent, double resolution, int n) {
+    const double pixelsPerStep = PixelStep(canvasExtent, n) * resolution;
+    if (!(pixelsPerStep > 0) || pixelsPerStep >= 1) return 1;
+    return static_cast<int>(std::min(std::lround(1 / pixelsPerStep), 1L << 20));
 }
 
 // The factor 255 / (max - min) that maps heights to the colour scale. A range

@@ -17,16 +17,21 @@ using drawing::ColourFactor;
 using drawing::PixelStep;
 
 // Start of every map: let the window catch up, then a fresh map drawn with
-// 2-pixel lines.
-void StartMap(const HeightMapView& view) {
+// 2-pixel lines. Returns the grid steps the map's samples stand for on this
+// canvas: 1, or more where the canvas has fewer pixels than the grid points
+// (the lines then as wide in the canvas's pixels).
+int StartMap(const HeightMapView& view, int n) {
     view.events.processEvents();
     view.map.clear();
-    view.map.setLineWidth(2);
+    const int steps = drawing::GridStepsPerPixel(view.map.width(), view.map.resolution(), n);
+    view.map.setLineWidth(2 * steps);
+    return steps;
 }
 
-void DrawSample(Canvas& map, double px, double py, Rgb colour) {
+// A sample as a circle of radius 1 (times the grid steps a pixel spans).
+void DrawSample(Canvas& map, double px, double py, Rgb colour, int steps) {
     map.setFillColour(colour);
-    map.fillCircle(px, py, 1, colour);
+    map.fillCircle(px, py, steps, colour);
 }
 
 // A height's place c on the colour scale within a data range: the ends
@@ -40,22 +45,23 @@ double ClampedScale(double h, const DrawnRange& range, double factor) {
 template <class T>
 void PlotThinnedByThree(const HeightMapView& view, const Grid<T>& m, int n,
                         const DrawnRange& range) {
-    StartMap(view);
+    const int steps = StartMap(view, n);
     const double sx = PixelStep(view.map.width(), n);
     const double sy = PixelStep(view.map.height(), n);
     const double max = range.max, min = range.min;
     const double factor = ColourFactor(max, min);
     const int last = std::min(n, m.size()) - 1;
-    for (int x = 0; x <= last; x += 3) {
+    const int stride = 3 * steps;
+    for (int x = 0; x <= last; x += stride) {
         const auto column = m.column(x);
-        for (int y = 0; y <= last; y += 3) {
+        for (int y = 0; y <= last; y += stride) {
             const double h = column[y];
             // From zero, at or below zero is black whatever the range (the
             // zeros of a mask).
             const double c = !range.fromZero        ? ClampedScale(h, range, factor)
                              : (h <= 0 || h == min) ? 0
                                                     : (h - min) * factor;
-            DrawSample(view.map, x * sx, y * sy, HeightToColour(c));
+            DrawSample(view.map, x * sx, y * sy, HeightToColour(c), steps);
         }
     }
     DrawContrastBar(view, max, min);
@@ -104,20 +110,21 @@ void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const Pla
 
 void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const PlaneMatrix& p, int n,
                      const DrawnRange& range) {
-    StartMap(view);
+    const int steps = StartMap(view, n);
     const double sx = PixelStep(view.map.width(), n);
     const double sy = PixelStep(view.map.height(), n);
     const double max = range.max, min = range.min;
     const double factor = ColourFactor(max, min);
     const int last = std::min({n, f.size(), p.size()}) - 1;
-    for (int x = 0; x <= last; x += 2) {
+    const int stride = 2 * steps;
+    for (int x = 0; x <= last; x += stride) {
         const auto heights = f.column(x);
         const auto plane = p.column(x);
-        for (int y = 0; y <= last; y += 2) {
+        for (int y = 0; y <= last; y += stride) {
             const double h = heights[y];
             const double c = range.fromZero ? (h - min) * factor : ClampedScale(h, range, factor);
             const Rgb colour = h > plane[y] ? HeightToColour(c) : kBelowPlaneColour;
-            DrawSample(view.map, x * sx, y * sy, colour);
+            DrawSample(view.map, x * sx, y * sy, colour, steps);
         }
     }
     DrawContrastBar(view, max, min);
@@ -125,14 +132,16 @@ void ReplotHeightMap(const HeightMapView& view, const HeightMatrix& f, const Pla
 
 void PlotTowerMap(const HeightMapView& view, const HeightMatrix& f, const CornerPair& box, int n,
                   double max, double min) {
-    StartMap(view);
+    const int steps = StartMap(view, n);
     const double sx = PixelStep(view.map.width(), n);
     const double sy = PixelStep(view.map.height(), n);
     const double factor = ColourFactor(max, min);
     const int size = std::min(n, f.size());
     drawing::ForEachIndex(box.xa, box.xb, size, [&](int x) {
+        if (x % steps != 0) return;
         const auto column = f.column(x);
         drawing::ForEachIndex(box.ya, box.yb, size, [&](int y) {
+            if (y % steps != 0) return;
             const double h = column[y];
             const double c = h < min ? 0 : (h - min) * factor;
             view.map.point(x * sx, y * sy, HeightToColour(c));

@@ -23,6 +23,12 @@ struct HeightMapView {
 // Colour of the substrate at or below the base plane in ReplotHeightMap.
 inline constexpr Rgb kBelowPlaneColour{149, 199, 217};
 
+// On a canvas drawn into fewer pixels than it has units (resolution() < 1)
+// a grid larger than the canvas's pixels is drawn at the canvas's
+// resolution: the samples below are taken every GridStepsPerPixel times as
+// many grid steps and their circles, dots and lines grow by that factor, so
+// the map looks as it does at one grid step a pixel.
+
 // Every drawing takes a contrast range (max, min): a height h maps to
 // c = (h - min) * (255 / (max - min)) on the colour scale. A range with
 // max == min has no scale: every point is then drawn black.

@@ -14,9 +14,13 @@ namespace tower {
 // fill the widget, pixels kept crisp. What is drawn stays in the raster, so the picture comes back
 // whole whenever the widget is repainted.
 //
-// Canvas units: pixel (i, j) of the raster covers i - 0.5 .. i + 0.5 across
-// and j - 0.5 .. j + 0.5 down, so the whole-number units are pixel centres
-// at every widget size.
+// Canvas units: unit (i, j) covers i - 0.5 .. i + 0.5 across and j - 0.5 ..
+// j + 0.5 down, so the whole-number units are pixel centres at every widget
+// size. Up to kMostPixelsASide units a side the raster has one pixel per
+// unit; a larger canvas (the map of a large grid) is drawn into a raster of
+// kMostPixelsASide pixels along its longer side, its primitives scaled down,
+// so a drawing costs what the screen can show of it, not what the grid
+// holds.
 class CanvasWidget : public QWidget {
 public:
     CanvasWidget(int canvasWidth, int canvasHeight, QWidget* parent = nullptr);
@@ -25,6 +29,12 @@ public:
     // The drawing surface: draws into the raster and schedules a repaint.
     Canvas& canvas();
     const RasterCanvas& raster() const { return raster_; }
+
+    // The canvas's size in units, and how many raster pixels a unit is wide.
+    int canvasWidth() const { return unitsWide_; }
+    int canvasHeight() const { return unitsHigh_; }
+    double pixelsPerUnit() const;
+    static constexpr int kMostPixelsASide = 513;
 
     // Puts back a drawing kept with raster().savePixels() and repaints.
     void restorePixels(const std::vector<uint32_t>& saved);
@@ -56,7 +66,9 @@ protected:
 private:
     class Surface;
     void drawn();
+    void resizeRaster(int canvasWidth, int canvasHeight);
 
+    int unitsWide_ = 0, unitsHigh_ = 0;
     RasterCanvas raster_;
     std::unique_ptr<Surface> surface_;
     bool repaintPending_ = false;

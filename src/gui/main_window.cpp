@@ -1001,7 +1001,7 @@ void ImageFlattening::startFitting() {
     const CheckedSettings settings = CheckRunSettings(host_->settingsText());
     if (!settings.refusal) {
         const int side = MapCanvasSide(settings.parameters.N);
-        if (inputImage_->raster().width() != side) inputImage_->resizeCanvas(side, side);
+        if (inputImage_->canvasWidth() != side) inputImage_->resizeCanvas(side, side);
     }
     skipMissing_ = false;
     if (!confirmMissingFiles()) return;

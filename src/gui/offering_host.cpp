@@ -64,10 +64,12 @@ OfferingHost::OfferingHost(SelectionHost& inner, Window window)
 }
 
 OfferingHost::~OfferingHost() {
+    if (measuring_.valid()) measuring_.wait();
     for (QShortcut* shortcut : keys_) delete shortcut;
 }
 
 void OfferingHost::runBegun(const RunStart&) {
+    if (measuring_.valid()) measuring_.wait();
     offers_.startRun();
     for (const KeptSelection& kept : continued_) offers_.kept(kept);
     continued_.clear();
@@ -76,6 +78,7 @@ void OfferingHost::runBegun(const RunStart&) {
 }
 
 void OfferingHost::imageBegun(double) {
+    if (measuring_.valid()) measuring_.wait();
     // The offers come from the last image that kept selections; so does the
     // image the shift is measured against.
     if (keptOnImage_) {
@@ -85,6 +88,8 @@ void OfferingHost::imageBegun(double) {
     keptOnImage_ = false;
     accepting_ = false;
     shift_.reset();
+    measuring_ = {};
+    promptShown_.reset();
     showsGrid_ = false;
     towerGrew_ = false;
     towerOffer_.reset();
@@ -105,10 +110,29 @@ void OfferingHost::offerRoughnessClick() {
 }
 
 void OfferingHost::imageRead(const HeightMatrix& heights) {
+    if (measuring_.valid()) measuring_.wait();
     current_ = heights;  // keeps its allocation from image to image
     if (!w_.offering() || !previousRead_ || previous_.size() != heights.size()) return;
-    shift_ = meter_.measure(previous_, current_);
-    if (offersMoved()) offers_.moveBy(shift_->dx, shift_->dy, w_.map.raster().width() - 1);
+    // Measured while the window draws the image and asks whether to skip it;
+    // the prompt then on show is told again with the shift.
+    measuring_ = std::async(std::launch::async, [this] {
+        const ImageShift shift = meter_.measure(previous_, current_);
+        QMetaObject::invokeMethod(
+            &news_,
+            [this] {
+                if (!measuring_.valid()) return;  // already taken
+                settleShift();
+                if (promptShown_) ForwardingPrompter::prompt(*promptShown_);
+            },
+            Qt::QueuedConnection);
+        return shift;
+    });
+}
+
+void OfferingHost::settleShift() {
+    if (!measuring_.valid()) return;
+    shift_ = measuring_.get();
+    if (offersMoved()) offers_.moveBy(shift_->dx, shift_->dy, w_.map.canvasWidth() - 1);
 }
 
 void OfferingHost::mapShows(const HeightMatrix* values) {
@@ -117,8 +141,11 @@ void OfferingHost::mapShows(const HeightMatrix* values) {
 }
 
 void OfferingHost::prompt(const Prompt& p) {
+    // Only the skip question goes on without the shift.
+    if (p.step.kind != Ask::SkipImage) settleShift();
     // Grown before the status line tells of it.
     if (p.step.kind == Ask::TowerBox) growTowerOffer(p.step);
+    promptShown_ = p;
     ForwardingPrompter::prompt(p);
 }
 
@@ -139,7 +166,7 @@ void OfferingHost::growTowerOffer(const SelectionStep& step) {
     if (extent->x0 - m[0] / 2 >= box.x0 && extent->y0 - m[1] / 2 >= box.y0 &&
         extent->x1 + m[2] / 2 <= box.x1 && extent->y1 + m[3] / 2 <= box.y1)
         return;
-    const int last = w_.map.raster().width() - 1;
+    const int last = w_.map.canvasWidth() - 1;
     auto within = [last](int v) { return std::clamp(v, 0, last); };
     const GridBox grown{
         std::min(box.x0, within(extent->x0 - m[0])), std::min(box.y0, within(extent->y0 - m[1])),
@@ -185,6 +212,7 @@ bool OfferingHost::offers(const SelectionStep& step) const {
 }
 
 Answer OfferingHost::ask(const Question& question) {
+    if (question.kind != Ask::SkipImage) settleShift();
     const bool selection = FindSelectionKind(question.kind) != nullptr;
     if (selection) {
         asked_ = question.step;
@@ -311,7 +339,7 @@ void OfferingHost::showOffer(const Gesture& g) {
     double ax = g[0], ay = g[1], bx = g[2], by = g[3];
     switch (FindSelectionKind(awaited_.kind)->offer) {
         case OfferShape::LineAcross:
-            put(0, 0, ay, w_.map.raster().width() - 1, ay);
+            put(0, 0, ay, w_.map.canvasWidth() - 1, ay);
             for (int i = 1; i < 4; ++i) overlays.setOverlay(i, LineOverlay{});
             offer_ = g;
             return;

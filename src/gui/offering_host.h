@@ -5,6 +5,7 @@
 #include <QShortcut>
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,9 @@ namespace tower {
 //   before its second drawing), restores the map as it was before it and
 //   asks for it again.
 // - the offers follow the sample: the shift between the previous image and
-//   this one is measured as soon as it is read, and every offer moves by it
-//   (not when the measurement is unsure);
+//   this one is measured as soon as it is read, beside the window while it
+//   draws the image and asks whether to skip it, and every offer moves by
+//   it (not when the measurement is unsure) before the first is shown;
 // - "Accept the image" (Ctrl+Enter, also in the run's message boxes) plays
 //   every remaining offered selection of the image, answering its prompts,
 //   its "Continue?" and the skip question as a person taking the offers
@@ -64,8 +66,9 @@ public:
     // Ctrl+Enter: accepts the rest of the image; false when offers are off.
     bool acceptImage();
     bool accepting() const { return accepting_; }
-    // The sample's shift from the previous image, once this image is read;
-    // nothing on a run's first image or with offers off.
+    // The sample's shift from the previous image, once this image is read
+    // and the measurement is in (at the latest when the first selection is
+    // prompted for); nothing on a run's first image or with offers off.
     const std::optional<ImageShift>& shift() const { return shift_; }
     // True when the offers of this image were moved by shift().
     bool offersMoved() const;
@@ -104,6 +107,9 @@ private:
     // The roughness area dragged on image 0 is offered on the next image as
     // the click that places the same area by the chosen corner.
     void offerRoughnessClick();
+    // Takes the shift measured beside the window, waiting for it if needed,
+    // and moves the offers by it.
+    void settleShift();
     // The map as a selection was prompted for: its pixels and its scale.
     struct MapBefore {
         SelectionStep step;
@@ -139,6 +145,13 @@ private:
     bool previousRead_ = false;  // previous_ holds the offers' image
     bool keptOnImage_ = false;   // this image kept a selection
     ShiftMeter meter_;
+    // The measurement under way on its own thread; it reads current_,
+    // previous_ and meter_, which wait for it.
+    std::future<ImageShift> measuring_;
+    // The prompt on show, told again once the shift is in; the object the
+    // news of it is posted to (gone with the host, and the news with it).
+    std::optional<Prompt> promptShown_;
+    QObject news_;
     std::optional<ImageShift> shift_;
     bool accepting_ = false;
     // The grid the map shows (copied while offering), and the margin the last

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -73,6 +74,54 @@ TEST(PlotHeightMap, DrawsEveryThirdPointAcrossTheWholeCanvas) {
     EXPECT_EQ(CircleColourAt(w.map, 256, 255, 255), kTop);
     EXPECT_EQ(CircleColourAt(w.map, 256, 0, 0), kBlack);
     EXPECT_EQ(CircleColourAt(w.map, 256, 63, 195), HeightToColour(258 * (255.0 / 510)));
+}
+
+// The map of an N = 1024 grid on a canvas of N + 1 units drawn into about
+// 513 pixels: every drawing takes two grid steps for each of its own and
+// draws its samples, dots and lines twice as wide in units, so it lands on
+// the pixels as it would at one grid step a pixel.
+TEST(PlotHeightMap, ALargeGridIsDrawnAtTheCanvasResolution) {
+    constexpr int n = 1024;
+    HeightMatrix m(n);
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) m(x, y) = x + y;
+    const PlaneMatrix plane(n, -1);
+    const struct {
+        const char* drawing;
+        std::function<void(const HeightMapView&)> draw;
+        CanvasCall::Kind sample;
+        std::size_t samples;  // per side
+        int every;            // grid steps between samples
+    } rows[] = {
+        {"input", [&](const HeightMapView& v) { PlotHeightMap(v, m, n, 2046, 0); },
+         CanvasCall::Circle, 171, 6},
+        {"re-graph", [&](const HeightMapView& v) { ReplotHeightMap(v, m, plane, n, 2046, 0); },
+         CanvasCall::Circle, 256, 4},
+        {"tower",
+         [&](const HeightMapView& v) {
+             PlotTowerMap(v, m, {100, 200, 139, 239}, n, 2046, 0);
+         },
+         CanvasCall::Point, 20, 2},
+    };
+    for (const auto& row : rows) {
+        Window w;
+        w.map = RecordingCanvas(n + 1, n + 1);
+        w.map.pixelsPerUnit = 513.0 / (n + 1);
+        row.draw(w.view);
+        EXPECT_EQ(w.map.of(CanvasCall::LineWidth).front().a, 4) << row.drawing;
+        const auto samples = w.map.of(row.sample);
+        ASSERT_EQ(samples.size(), row.samples * row.samples) << row.drawing;
+        const double sx = (n + 1.0) / (n - 1);
+        std::set<double> xs;
+        for (const auto& s : samples) {
+            xs.insert(s.a);
+            if (row.sample == CanvasCall::Circle) {
+                EXPECT_EQ(s.c, 2) << row.drawing;
+            }
+        }
+        EXPECT_EQ(xs.size(), row.samples) << row.drawing;
+        EXPECT_NEAR(*std::next(xs.begin()) - *xs.begin(), row.every * sx, 1e-9) << row.drawing;
+    }
 }
 
 TEST(PlotHeightMap, HeightsAtOrBelowZeroAndAtTheMinimumAreBlack) {

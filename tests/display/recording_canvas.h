@@ -25,6 +25,7 @@ public:
 
     double width() const override { return w_; }
     double height() const override { return h_; }
+    double resolution() const override { return pixelsPerUnit; }
     void clear() override { calls.push_back({CanvasCall::Clear}); }
     void setLineWidth(double pixels) override { calls.push_back({CanvasCall::LineWidth, pixels}); }
     void setFillColour(Rgb colour) override {
@@ -48,6 +49,7 @@ public:
     }
 
     std::vector<CanvasCall> calls;
+    double pixelsPerUnit = 1;
 
 private:
     double w_, h_;

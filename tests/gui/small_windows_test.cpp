@@ -66,6 +66,40 @@ TEST(MapWidget, ReportsTheMouseInCanvasUnitsAtEverySize) {
     EXPECT_TRUE(reports.empty());
 }
 
+// The map of a 1024-point grid keeps its 1025 units a side (the mouse still
+// reports grid indices) but draws into a raster of 513 pixels.
+TEST(MapWidget, ALargeCanvasKeepsItsUnitsAndDrawsIntoFewerPixels) {
+    TestApp();
+    MapWidget map(257, 257);
+    map.resizeCanvas(1025, 1025);
+    EXPECT_EQ(map.canvasWidth(), 1025);
+    EXPECT_EQ(map.canvas().width(), 1025);
+    EXPECT_EQ(map.raster().width(), 513);
+    EXPECT_EQ(map.raster().height(), 513);
+    EXPECT_DOUBLE_EQ(map.canvas().resolution(), 513.0 / 1025);
+
+    // Units land on the pixel that covers them: both edges and the middle.
+    Canvas& canvas = map.canvas();
+    canvas.setLineWidth(1);
+    for (const auto& [unit, pixel] : {std::pair{0, 0}, {512, 256}, {1024, 512}}) {
+        canvas.point(unit, unit, kRed);
+        EXPECT_EQ(map.raster().pixel(pixel, pixel), kRed) << unit;
+    }
+
+    map.resize(600, 600);
+    for (const QPointF u : {QPointF(0, 0), QPointF(1024, 1024), QPointF(333.5, 700)}) {
+        const QPointF back = map.toCanvas(map.toWidget(u));
+        EXPECT_NEAR(back.x(), u.x(), 1e-9);
+        EXPECT_NEAR(back.y(), u.y(), 1e-9);
+    }
+    EXPECT_EQ(map.imageRect(), QRectF(0, 0, 600, 600));
+
+    // Back to a small grid: one pixel a unit again.
+    map.resizeCanvas(65, 65);
+    EXPECT_EQ(map.raster().width(), 65);
+    EXPECT_DOUBLE_EQ(map.canvas().resolution(), 1);
+}
+
 TEST(MapWidget, OverlaysLieAboveTheDrawingAndSurviveClearing) {
     TestApp();
     MapWidget map(20, 20);
