@@ -19,8 +19,14 @@ namespace {
 
 // Far above what each step takes (milliseconds; under 2 s for the first
 // read of the whole file): the window that read such a file on its own
-// thread stood still for 15 s, and 6 s on every refresh.
-constexpr qint64 kAnswerMs = 1500;
+// thread stood still for 15 s, and 6 s on every refresh. Sanitized code runs
+// a few times slower; the bound then still catches such a stall.
+#ifdef TOWER_SANITIZED
+constexpr qint64 kSlowdown = 3;
+#else
+constexpr qint64 kSlowdown = 1;
+#endif
+constexpr qint64 kAnswerMs = 1500 * kSlowdown;
 constexpr long kRows = 400'000;
 
 TEST(ResultsPanel, ALongFileIsReadInTheBackgroundAndThenOnlyItsNewRows) {
