@@ -71,26 +71,24 @@ constexpr long kFileImages = -1;
 using Keys = std::span<const std::string_view>;
 constexpr std::string_view kFileKeys[] = {"format", "version", "results", "runs"};
 constexpr std::string_view kFormatOneKeys[] = {"format", "version",  "input", "results",
-                                 "canvas", "settings", "images"};
-constexpr std::string_view kRunKeys[] = {"input", "canvas", "settings", "inherited", "end", "images"};
-constexpr std::string_view kSettingsKeys[] = {"ImageResolution", "IndexStart",      "IndexEnd",
-                                "IndexStep",       "PicoScanVersion", "PreTiltedYesNo",
-                                "PreFlattenYesNo", "SaveTiltedData",  "SaveFlattenData",
-                                "AlignRows"};
+                                               "canvas", "settings", "images"};
+constexpr std::string_view kRunKeys[] = {"input",     "canvas", "settings",
+                                         "inherited", "end",    "images"};
+constexpr std::string_view kSettingsKeys[] = {
+    "ImageResolution", "IndexStart",      "IndexEnd",       "IndexStep",       "PicoScanVersion",
+    "PreTiltedYesNo",  "PreFlattenYesNo", "SaveTiltedData", "SaveFlattenData", "AlignRows"};
 constexpr std::string_view kInheritedKeys[] = {"RmsAreaWidth", "RmsAreaHeight", "CornerChoice",
-                                 "ReferenceVolume", "ReferenceHeight"};
+                                               "ReferenceVolume", "ReferenceHeight"};
 // And the selection kinds' keys.
-constexpr std::string_view kImageKeys[] = {"index", "skip", "settings", "corner", "ReferenceVolume",
-                             "ReferenceHeight"};
-constexpr std::string_view kImageSettingsKeys[] = {"PreTiltedYesNo", "PreFlattenYesNo", "SaveTiltedData",
-                                     "SaveFlattenData", "PicoScanVersion"};
+constexpr std::string_view kImageKeys[] = {
+    "index", "skip", "settings", "corner", "ReferenceVolume", "ReferenceHeight"};
+constexpr std::string_view kImageSettingsKeys[] = {
+    "PreTiltedYesNo", "PreFlattenYesNo", "SaveTiltedData", "SaveFlattenData", "PicoScanVersion"};
 
 // Edits (insertions, deletions, replacements) between two names, letter case
 // aside.
 std::size_t Distance(std::string_view a, std::string_view b) {
-    auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     std::vector<std::size_t> row(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
@@ -127,10 +125,13 @@ public:
     // letters off.
     void onlyKnown(const json& object, Keys known, const std::string& where,
                    bool selections = false) const {
-        for (const auto& [key, value] : object.items()) {
+        for (const auto& item : object.items()) {
+            const std::string& key = item.key();
             const auto same = [&key](std::string_view name) { return name == key; };
             if (std::any_of(known.begin(), known.end(), same)) continue;
-            const auto sameKind = [&same](const SelectionKind& kind) { return same(kind.sessionKey); };
+            const auto sameKind = [&same](const SelectionKind& kind) {
+                return same(kind.sessionKey);
+            };
             if (selections && std::any_of(kSelectionKinds.begin(), kSelectionKinds.end(), sameKind))
                 continue;
             std::vector<std::string_view> names(known.begin(), known.end());
@@ -145,7 +146,8 @@ public:
                 }
             }
             std::string what = "the field " + QuotedText(key) + " is unknown";
-            if (!nearest.empty()) what += "; did you mean " + QuotedText(std::string(nearest)) + "?";
+            if (!nearest.empty())
+                what += "; did you mean " + QuotedText(std::string(nearest)) + "?";
             fail(where, what);
         }
     }
@@ -362,7 +364,8 @@ public:
                     known = true;
                 }
             }
-            if (!known) fail(where + "end", QuotedText(name) + " is not completed, stopped or failed");
+            if (!known)
+                fail(where + "end", QuotedText(name) + " is not completed, stopped or failed");
         }
 
         const json& images = member(object, "images", holder);
