@@ -26,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // What NumberText writes, LeadingNumber reads back exactly (finite values).
+    // Within the last 15-digit step below the largest double, the written text
+    // rounds past it and reads back as infinity: the written form's limit.
     if (std::isfinite(value)) {
         const std::string written = tower::NumberText(value);
         const double back = tower::LeadingNumber(written);
+        if (std::isinf(back) && std::abs(value) > 1.79769313486231e308) return 0;
         const double tolerance = std::max(std::abs(value) * 1e-14, 1e-300);
         if (!(std::abs(back - value) <= tolerance)) std::abort();
     }
