@@ -199,6 +199,19 @@ std::vector<std::string> Replayed(const std::string& sessionPath,
     return lines;
 }
 
+// Starts the run `script` marks, checks that it ran to its end and that its
+// session replays to the window's rows, and returns image 0's recorded entry.
+SessionImage RunAndReplay(Marking& m, const Script& script) {
+    m.window->findChild<QPushButton*>("StartFitting")->click();
+    EXPECT_TRUE(script.failures().empty())
+        << (script.failures().empty() ? std::string() : script.failures().front().toStdString());
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
+    const std::string sessionPath = SessionFileNameFor(m.results.string());
+    EXPECT_EQ(m.rows(), Replayed(sessionPath, m.dir / "replayed.dat"));
+    return ReadSession(sessionPath).runs.at(0).images.at(0);
+}
+
 TEST(OfferedSelections, EnterTakesThePreviousImagesSelectionsAndTheReplayAgrees) {
     Marking m("offered-three", 3);
     ASSERT_EQ(m.window->findChild<QLineEdit*>("IndexEnd")->text(), "002");
@@ -319,17 +332,11 @@ TEST(OfferedSelections, BackspaceTakesBackTheSelectionBefore) {
     Box(script, map, kTowerPrompt, {30, 80}, {226, 176});
     Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
     Roughness(script, map);
-    m.window->findChild<QPushButton*>("StartFitting")->click();
-    ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
-    EXPECT_TRUE(script.done());
-    ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
-    const std::string sessionPath = SessionFileNameFor(m.results.string());
-    const SessionImage image = ReadSession(sessionPath).runs.at(0).images.at(0);
+    const SessionImage image = RunAndReplay(m, script);
     using Values = std::vector<double>;
     EXPECT_EQ(image.selections.at(Ask::ReferenceLine), (Values{20, 75, 186, 236}));
     EXPECT_EQ(image.selections.at(Ask::LowArea), (Values{24, 22, 84, 72, 176, 186, 236, 236}));
     EXPECT_EQ(image.selections.at(Ask::TowerBox), (Values{30, 80, 226, 176}));
-    EXPECT_EQ(m.rows(), Replayed(sessionPath, m.dir / "replayed.dat"));
 }
 
 // Backspace crosses stages: at the first low area it takes back the fourth
@@ -380,16 +387,10 @@ TEST(OfferedSelections, BackspaceTakesBackAcrossStages) {
         });
     Box(script, map, kTowerPrompt, {80, 116}, {176, 140});
     Roughness(script, map);
-    m.window->findChild<QPushButton*>("StartFitting")->click();
-    ASSERT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
-    EXPECT_TRUE(script.done());
-    ASSERT_EQ(m.window->lastOutcome()->end, RunEnd::Completed) << m.window->lastOutcome()->message;
-    const std::string sessionPath = SessionFileNameFor(m.results.string());
-    const SessionImage image = ReadSession(sessionPath).runs.at(0).images.at(0);
+    const SessionImage image = RunAndReplay(m, script);
     using Values = std::vector<double>;
     EXPECT_EQ(image.selections.at(Ask::ReferenceLine), (Values{20, 70, 186, 236}));
     EXPECT_EQ(image.selections.at(Ask::TowerBoxAgain), (Values{80, 116, 176, 140}));
-    EXPECT_EQ(m.rows(), Replayed(sessionPath, m.dir / "replayed.dat"));
 }
 
 // Rewrites image `index` of the series in `dir` with its content moved by
