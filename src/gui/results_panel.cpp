@@ -86,6 +86,9 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
     tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableView_->verticalHeader()->hide();
     tableView_->setAlternatingRowColors(true);
+    // A number never wraps: with wrapping on, a cell's size hint is measured
+    // within its column's width and never widens the column.
+    tableView_->setWordWrap(false);
     tableView_->setToolTip(
         QStringLiteral("The rows of the results file as they stand on disk, one per analysed "
                        "image; an empty cell is a value the run could not form."));
