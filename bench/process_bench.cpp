@@ -198,9 +198,7 @@ std::string LargeImageSession(int n) {
         tower::WriteSampleSeries(dir.string(), "img", ".dat", options);
     }
     const std::string session = (dir / "one.json").string();
-    tower::Session recorded = tower::SampleSeriesSession(1, "one.dat");
-    recorded.runs.front().settings.text.ImageResolution = std::to_string(n);
-    tower::WriteSession(session, recorded);
+    tower::WriteSession(session, tower::SampleSeriesSession(1, "one.dat", n));
     return session;
 }
 

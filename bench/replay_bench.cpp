@@ -36,8 +36,7 @@ struct Series {
           images(count),
           dir(fs::path(TOWER_BINARY_DIR) /
               (side == 256 ? std::string("bench-replay") : "bench-replay-" + std::to_string(side))),
-          session(tower::SampleSeriesSession(count, "results.dat")) {
-        session.runs.front().settings.text.ImageResolution = std::to_string(side);
+          session(tower::SampleSeriesSession(count, "results.dat", side)) {
         tower::SampleSeriesOptions options;
         options.n = side;
         options.count = count;
