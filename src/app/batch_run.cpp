@@ -87,7 +87,7 @@ struct BatchRun::Pass {
     // corner they are given also go to the observers.
     class Stages final : public ForwardingPrompter {
     public:
-        Stages(SelectionHost& prompter, const std::vector<RunObserver*>& observers)
+        Stages(Prompter& prompter, const std::vector<RunObserver*>& observers)
             : ForwardingPrompter(prompter), observers_(observers) {}
         std::optional<std::string> chooseCorner() override {
             std::optional<std::string> corner = ForwardingPrompter::chooseCorner();
@@ -102,7 +102,7 @@ struct BatchRun::Pass {
         const std::vector<RunObserver*>& observers_;
     };
 
-    SelectionHost& prompter;
+    Prompter& prompter;
     RunDisplay& display;
     SettingsSource& settings;
     const std::vector<RunObserver*>& observers;

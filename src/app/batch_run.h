@@ -10,7 +10,7 @@
 #include "app/run_display.h"
 #include "app/run_observer.h"
 #include "app/settings_source.h"
-#include "display/selection_host.h"
+#include "display/prompter.h"
 #include "io/image_read_ahead.h"
 #include "io/results_file.h"
 
@@ -26,7 +26,7 @@ enum class ResultsLocking {
 // replayed session, a test script), what it shows on, where it reads its
 // settings, and who follows it. Each outlives the run.
 struct RunSeams {
-    SelectionHost& prompter;
+    Prompter& prompter;
     RunDisplay& display;
     SettingsSource& settings;
     std::vector<RunObserver*> observers;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "display/selection_host.h"
+#include "display/prompter.h"
 #include "io/session_file.h"
 
 namespace tower {

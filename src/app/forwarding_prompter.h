@@ -1,15 +1,15 @@
 #pragma once
 
-#include "display/selection_host.h"
+#include "display/prompter.h"
 
 namespace tower {
 
 // A prompter that passes every call on to another one. A prompter that adds
 // to another (the window's offers) derives from it and overrides what it adds
 // to.
-class ForwardingPrompter : public SelectionHost {
+class ForwardingPrompter : public Prompter {
 public:
-    explicit ForwardingPrompter(SelectionHost& inner) : inner_(inner) {}
+    explicit ForwardingPrompter(Prompter& inner) : inner_(inner) {}
 
     void processEvents() override { inner_.processEvents(); }
     SelectionState& selection() override { return inner_.selection(); }
@@ -21,7 +21,7 @@ public:
     void refuseSelection(std::string_view reason) override { inner_.refuseSelection(reason); }
 
 private:
-    SelectionHost& inner_;
+    Prompter& inner_;
 };
 
 }  // namespace tower

@@ -27,7 +27,7 @@ namespace tower {
 // (the run adds the index). A recorded run that ended before its range did
 // (stopped, failed, or cut off) ends at the first index it has no entry for,
 // as a stop.
-class ReplayHost final : public SelectionHost, public SettingsSource, public RunObserver {
+class ReplayHost final : public Prompter, public SettingsSource, public RunObserver {
 public:
     // `map` is the height-map canvas, as large as the session's canvas.
     // `draw` ticks the window's default drawing switches; without it the run
@@ -52,7 +52,7 @@ public:
     // Sees every warning about a row the run wrote.
     std::function<void(const RowWarning&)> onWarning;
 
-    // SelectionHost
+    // Prompter
     void processEvents() override {}
     SelectionState& selection() override { return state_.selection; }
     LineOverlays& overlays() override { return overlays_; }

@@ -8,7 +8,7 @@
 #include "app/run_settings.h"
 #include "app/settings_source.h"
 #include "core/grid.h"
-#include "display/selection_host.h"
+#include "display/prompter.h"
 #include "io/results_file.h"
 
 namespace tower {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "display/selection_host.h"
+#include "display/prompter.h"
 
 namespace tower {
 

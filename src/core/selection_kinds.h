@@ -9,8 +9,8 @@
 
 namespace tower {
 
-// What a question of the run is about. Hosts answer by kind; the text is for
-// people only and may change without a host noticing.
+// What a question of the run is about. Prompters answer by kind; the text is for
+// people only and may change without a prompter noticing.
 enum class Ask {
     SkipImage,         // Yes skips the image
     ReferenceLine,     // a reference line (number 1 to 4) follows

@@ -37,40 +37,41 @@ Gesture GestureOf(const SelectionState& s) {
     return {s.StartX, s.StartY, s.EndX, static_cast<double>(s.EndY)};
 }
 
-Answer Confirm(SelectionHost& host, SelectionStep step) {
-    return host.ask({Ask::ConfirmSelection, step, kConfirmPrompt, kConfirmTitle, Buttons::YesNo});
+Answer Confirm(Prompter& prompter, SelectionStep step) {
+    return prompter.ask(
+        {Ask::ConfirmSelection, step, kConfirmPrompt, kConfirmTitle, Buttons::YesNo});
 }
 
 // Prompt, then drags until one is confirmed with Yes and accepted by `check`.
 // Leaves the rubber band disarmed and the selection variables at the kept drag.
-SelectionRectangle DragRectangle(SelectionHost& host, const ImageInRun& image, SelectionStep step,
+SelectionRectangle DragRectangle(Prompter& prompter, const ImageInRun& image, SelectionStep step,
                                  std::string_view prompt, const RectangleCheck& check) {
-    SelectionState& s = host.selection();
+    SelectionState& s = prompter.selection();
     s.MouseReleased = false;
     s.LineMode = false;
     s.RubberBandArmed = true;
     // Either button leads on.
-    host.prompt({image, step});
-    host.ask({step.kind, step, prompt, kSelectAreaTitle, Buttons::OkCancel});
-    ResetSelectionLines(host.overlays());
+    prompter.prompt({image, step});
+    prompter.ask({step.kind, step, prompt, kSelectAreaTitle, Buttons::OkCancel});
+    ResetSelectionLines(prompter.overlays());
     s.RubberBandArmed = true;
     s.RubberBandShown = false;
     for (;;) {
-        host.waitForMouseRelease();
-        const Answer answer = Confirm(host, step);
+        prompter.waitForMouseRelease();
+        const Answer answer = Confirm(prompter, step);
         s.MouseReleased = false;
         s.RubberBandArmed = true;
         if (answer != Answer::Yes) continue;
         if (check) {
             if (auto reason = check(RectangleFromSelection(s))) {
-                host.refuseSelection(*reason);
+                prompter.refuseSelection(*reason);
                 continue;
             }
         }
         break;
     }
     s.RubberBandArmed = false;
-    host.selectionKept({step, GestureOf(s)});
+    prompter.selectionKept({step, GestureOf(s)});
     return RectangleFromSelection(s);
 }
 
@@ -129,23 +130,23 @@ SelectionRectangle RectangleFromSelection(const SelectionState& s) {
     return RectangleFromCorners(s.StartX, s.StartY, s.EndX, s.EndY);
 }
 
-std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const ImageInRun& image,
+std::array<float, 4> SelectHorizontalLines(Prompter& prompter, const ImageInRun& image,
                                            const LinesCheck& check) {
     PlacedLines lines;
-    SelectHorizontalLines(host, image, check, lines, false);
+    SelectHorizontalLines(prompter, image, check, lines, false);
     return lines.rows;
 }
 
-void SelectHorizontalLines(SelectionHost& host, const ImageInRun& image, const LinesCheck& check,
+void SelectHorizontalLines(Prompter& prompter, const ImageInRun& image, const LinesCheck& check,
                            PlacedLines& lines, bool lastAgain) {
-    SelectionState& s = host.selection();
+    SelectionState& s = prompter.selection();
     std::array<float, 4>& rows = lines.rows;
     std::array<Gesture, 4>& gestures = lines.gestures;
     if (lastAgain) {
         // Back from a rectangle stage: no rubber band is left armed for a line.
         s.RubberBandArmed = false;
         s.RubberBandShown = false;
-        ResetSelectionLines(host.overlays());
+        ResetSelectionLines(prompter.overlays());
     }
     for (std::size_t from = lastAgain ? rows.size() - 1 : 0;; from = 0) {
         s.MouseReleased = false;
@@ -153,10 +154,10 @@ void SelectHorizontalLines(SelectionHost& host, const ImageInRun& image, const L
         for (std::size_t k = from; k < rows.size();) {
             const SelectionStep step{Ask::ReferenceLine, static_cast<int>(k) + 1};
             // Either button leads on.
-            host.prompt({image, step});
-            host.ask({step.kind, step, kLinePrompts[k], kLineTitles[k], Buttons::OkCancel});
+            prompter.prompt({image, step});
+            prompter.ask({step.kind, step, kLinePrompts[k], kLineTitles[k], Buttons::OkCancel});
             try {
-                host.waitForMouseRelease();
+                prompter.waitForMouseRelease();
             } catch (const SelectionTakenBack&) {
                 // The line before is placed again, after its own prompt.
                 s.MouseReleased = false;
@@ -170,28 +171,28 @@ void SelectHorizontalLines(SelectionHost& host, const ImageInRun& image, const L
         }
         if (check) {
             if (auto reason = check(rows)) {
-                host.refuseSelection(*reason);
+                prompter.refuseSelection(*reason);
                 continue;
             }
         }
         for (std::size_t k = 0; k < rows.size(); ++k)
-            host.selectionKept({{Ask::ReferenceLine, static_cast<int>(k) + 1}, gestures[k]});
+            prompter.selectionKept({{Ask::ReferenceLine, static_cast<int>(k) + 1}, gestures[k]});
         return;
     }
 }
 
-SelectionRectangle Box(SelectionHost& host, const ImageInRun& image, const RectangleCheck& check,
+SelectionRectangle Box(Prompter& prompter, const ImageInRun& image, const RectangleCheck& check,
                        Ask kind) {
-    const SelectionRectangle kept = DragRectangle(host, image, {kind, 0}, kTowerPrompt, check);
-    host.selection().BoxCorners = kept;
+    const SelectionRectangle kept = DragRectangle(prompter, image, {kind, 0}, kTowerPrompt, check);
+    prompter.selection().BoxCorners = kept;
     return kept;
 }
 
-SelectionRectangle Box2(SelectionHost& host, const ImageInRun& image, const RectangleCheck& check,
+SelectionRectangle Box2(Prompter& prompter, const ImageInRun& image, const RectangleCheck& check,
                         int number) {
     const SelectionRectangle kept =
-        DragRectangle(host, image, {Ask::LowArea, number}, kLowAreaPrompt, check);
-    host.selection().LowAreaCorners = kept;
+        DragRectangle(prompter, image, {Ask::LowArea, number}, kLowAreaPrompt, check);
+    prompter.selection().LowAreaCorners = kept;
     return kept;
 }
 
@@ -221,56 +222,57 @@ void TakeRoughnessAreaSize(SelectionState& s, const Gesture& drag) {
     s.RmsAreaHeight = std::fabs(drag[1] - drag[3]);
 }
 
-RoughnessPlacement RoughnessBox(SelectionHost& host, const ImageInRun& image,
+RoughnessPlacement RoughnessBox(Prompter& prompter, const ImageInRun& image,
                                 const RectangleCheck& check) {
-    SelectionState& s = host.selection();
+    SelectionState& s = prompter.selection();
     s.MouseReleased = false;
     s.LineMode = false;
     if (image.index == 0) {
         const SelectionStep step{Ask::RoughnessArea, 0};
-        const SelectionRectangle area = DragRectangle(host, image, step, kRoughnessPrompt, check);
+        const SelectionRectangle area =
+            DragRectangle(prompter, image, step, kRoughnessPrompt, check);
         TakeRoughnessAreaSize(s, GestureOf(s));
         s.BoxCorners = area;
-        std::optional<std::string> corner = host.chooseCorner();
+        std::optional<std::string> corner = prompter.chooseCorner();
         // Closed without Apply before any corner was ever chosen: the later
         // images would place their areas by no corner, so it is asked again.
-        while (!corner && s.CornerChoice.empty()) corner = host.chooseCorner();
+        while (!corner && s.CornerChoice.empty()) corner = prompter.chooseCorner();
         if (corner) s.CornerChoice = *corner;
         return {area, corner};
     }
 
     const SelectionStep step{Ask::RoughnessClick, 0};
     const std::string prompt = RoughnessClickPrompt(s.CornerChoice);
-    host.prompt({image, step});
-    host.ask({step.kind, step, prompt, kSelectAreaTitle, Buttons::OkCancel});
-    ResetSelectionLines(host.overlays());
+    prompter.prompt({image, step});
+    prompter.ask({step.kind, step, prompt, kSelectAreaTitle, Buttons::OkCancel});
+    ResetSelectionLines(prompter.overlays());
     // Not armed: the preceding tower box left the rubber band off, so a click
     // is a plain press and release.
     for (;;) {
-        host.waitForMouseRelease();
+        prompter.waitForMouseRelease();
         PlaceRoughnessArea(s.CornerChoice, s.EndX, s.EndY, s.RmsAreaWidth, s.RmsAreaHeight,
                            s.BoxCorners);
         const CanvasPoint a = s.BoxCorners.corner[0];
         const CanvasPoint b = s.BoxCorners.corner[3];
-        PlaceOverlays(host.overlays(), a.x, a.y, b.x, b.y);
+        PlaceOverlays(prompter.overlays(), a.x, a.y, b.x, b.y);
         for (int i = 0; i < 4; ++i) {
-            LineOverlay line = host.overlays().overlay(i);
+            LineOverlay line = prompter.overlays().overlay(i);
             line.visible = true;
-            host.overlays().setOverlay(i, line);
+            prompter.overlays().setOverlay(i, line);
         }
-        const Answer answer = Confirm(host, step);
+        const Answer answer = Confirm(prompter, step);
         s.MouseReleased = false;
         s.RubberBandArmed = false;
         if (answer != Answer::Yes) continue;
         if (check) {
             if (auto reason = check(s.BoxCorners)) {
-                host.refuseSelection(*reason);
+                prompter.refuseSelection(*reason);
                 continue;
             }
         }
         break;
     }
-    host.selectionKept({step, GestureOf(s)});
+    prompter.selectionKept({step, GestureOf(s)});
     return {s.BoxCorners, std::nullopt};
 }
 

@@ -9,7 +9,7 @@
 #include "core/selection_rectangle.h"
 #include "display/canvas.h"
 #include "display/line_overlays.h"
-#include "display/selection_host.h"
+#include "display/prompter.h"
 #include "display/selection_state.h"
 
 namespace tower {
@@ -62,7 +62,7 @@ using LinesCheck = std::function<std::optional<std::string>(const std::array<flo
 // all four. A line taken back (SelectionTakenBack while waiting for the next)
 // is asked again. Returns the press row of each line, canvas pixels. Each
 // prompt names `image` (as do those below).
-std::array<float, 4> SelectHorizontalLines(SelectionHost& host, const ImageInRun& image,
+std::array<float, 4> SelectHorizontalLines(Prompter& prompter, const ImageInRun& image,
                                            const LinesCheck& check = {});
 
 // The four kept lines: the press rows and the gestures that placed them.
@@ -73,17 +73,17 @@ struct PlacedLines {
 // The same into `lines`. With `lastAgain` the lines are those kept before
 // and the last one was taken back from the stage after: lines 1 to 3 stay
 // and line 4 is asked again.
-void SelectHorizontalLines(SelectionHost& host, const ImageInRun& image, const LinesCheck& check,
+void SelectHorizontalLines(Prompter& prompter, const ImageInRun& image, const LinesCheck& check,
                            PlacedLines& lines, bool lastAgain);
 
 // Rectangle selection of the tower (`kind` TowerBox or TowerBoxAgain) into
 // BoxCorners. The prompt is followed by drags, each confirmed with Yes or
 // redrawn after No; a rectangle that `check` refuses after Yes is asked
 // again. Returns the kept rectangle.
-SelectionRectangle Box(SelectionHost& host, const ImageInRun& image,
+SelectionRectangle Box(Prompter& prompter, const ImageInRun& image,
                        const RectangleCheck& check = {}, Ask kind = Ask::TowerBox);
 // The same for low area `number` (1 or 2), into LowAreaCorners.
-SelectionRectangle Box2(SelectionHost& host, const ImageInRun& image,
+SelectionRectangle Box2(Prompter& prompter, const ImageInRun& image,
                         const RectangleCheck& check = {}, int number = 1);
 
 // The kept roughness area, and the corner chosen with "Apply" on index 0.
@@ -109,7 +109,7 @@ void TakeRoughnessAreaSize(SelectionState& s, const Gesture& drag);
 // other index a click places an area of that size with the clicked point as
 // its CornerChoice corner (an empty CornerChoice leaves corners 0 and 3 as
 // they were).
-RoughnessPlacement RoughnessBox(SelectionHost& host, const ImageInRun& image,
+RoughnessPlacement RoughnessBox(Prompter& prompter, const ImageInRun& image,
                                 const RectangleCheck& check = {});
 
 }  // namespace tower

@@ -40,7 +40,7 @@
 #include "gui/label_text.h"
 #include "gui/map_widget.h"
 #include "gui/message_box.h"
-#include "gui/offering_host.h"
+#include "gui/offering_prompter.h"
 #include "gui/pointer_readout.h"
 #include "gui/qt_text.h"
 #include "gui/quick_guide.h"
@@ -87,7 +87,7 @@ QLabel* BoldIndicator(const char* name) {
 
 // "; offers moved by (+3, −1) px" when the offers follow the sample, or why
 // they stay where they were.
-std::string FollowingText(const OfferingHost& offering) {
+std::string FollowingText(const OfferingPrompter& offering) {
     const auto& shift = offering.shift();
     if (!shift) return {};
     if (shift->confidence < kLowShiftConfidence) {
@@ -106,7 +106,7 @@ std::string FollowingText(const OfferingHost& offering) {
 
 // The run's view of the window: it asks and waits, shows, gives the settings
 // of its boxes, and tells the warnings about the rows.
-class ImageFlattening::Host final : public SelectionHost,
+class ImageFlattening::Host final : public Prompter,
                                     public RunDisplay,
                                     public SettingsSource,
                                     public RunObserver {
@@ -119,7 +119,7 @@ public:
         throwIfStopped();
     }
 
-    // SelectionHost
+    // Prompter
     SelectionState& selection() override { return w_.state_.selection; }
     LineOverlays& overlays() override { return w_.inputImage_->overlays(); }
 
@@ -292,8 +292,8 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     showNextStep();
     host_ = std::make_unique<Host>(*this);
     recorder_ = std::make_unique<SessionRecorder>(state_);
-    offering_ = std::make_unique<OfferingHost>(
-        *host_, OfferingHost::Window{
+    offering_ = std::make_unique<OfferingPrompter>(
+        *host_, OfferingPrompter::Window{
                     *inputImage_, {contrastMax_, contrastMin_}, *this,
                     [this] { return offerPrevious_->isChecked(); },
                     [this](MapWidget::Mouse kind, QPointF p) { mouseOnMap(static_cast<int>(kind), p); },

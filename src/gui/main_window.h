@@ -28,7 +28,7 @@ namespace tower {
 
 class CanvasWidget;
 class GetFiles;
-class OfferingHost;
+class OfferingPrompter;
 class QuickGuide;
 class PointerReadout;
 class ResultsPanel;
@@ -80,7 +80,7 @@ public:
     ResultsPanel& resultsPanel() const { return *results_; }
     PointerReadout& pointerReadout() const { return *readout_; }
     // Offering and taking back selections (Enter and Backspace go here).
-    OfferingHost& offering() const { return *offering_; }
+    OfferingPrompter& offering() const { return *offering_; }
     // The conversion window while it is open.
     GetFiles* conversionWindow() const;
 
@@ -161,7 +161,7 @@ private:
     // those of the last row written (shown with the prompts that follow it).
     QStringList runWarnings_;
     QStringList rowWarnings_;
-    std::unique_ptr<OfferingHost> offering_;
+    std::unique_ptr<OfferingPrompter> offering_;
     QMenu* recentMenu_ = nullptr;
     QMenu* recentResultsMenu_ = nullptr;
     std::unique_ptr<QSettings> settings_;

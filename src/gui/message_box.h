@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "display/selection_host.h"
+#include "display/prompter.h"
 
 class QWidget;
 

@@ -22,7 +22,7 @@
 #include "display/selection.h"
 #include "gui/corner_window.h"
 #include "gui/main_window.h"
-#include "gui/offering_host.h"
+#include "gui/offering_prompter.h"
 #include "gui/qt_text.h"
 #include "gui/results_panel.h"
 #include "gui_test_support.h"

@@ -71,7 +71,7 @@ inline Gesture Click(float x, float y) {
     return {{MouseEvent::Press, x, y}, {MouseEvent::Release, x, y}};
 }
 
-class FakeHost : public SelectionHost,
+class FakeHost : public Prompter,
                  public RunDisplay,
                  public SettingsSource,
                  public RunObserver {
@@ -142,7 +142,7 @@ public:
         }
     }
 
-    // --- SelectionHost
+    // --- Prompter
     void processEvents() override {}
     SelectionState& selection() override { return state_.selection; }
     LineOverlays& overlays() override { return overlays_; }

@@ -37,16 +37,16 @@ struct KeptSelection {
 };
 
 // Thrown out of waitForMouseRelease() when the user takes back the selection
-// made before the one asked for: the stage asks for that one again. A host
+// made before the one asked for: the stage asks for that one again. A prompter
 // throws it only where the stage has an earlier selection of its own (the
 // second to fourth reference line).
 struct SelectionTakenBack {};
 
-// What a selection stage needs from whoever shows it: the window (message
-// boxes, a nested event loop, the real map) or a script (a replayed session,
-// a test). processEvents() and waitForMouseRelease() throw RunStopped once the
-// user has ended the run.
-class SelectionHost : public EventPump {
+// The prompter: asks for each selection and waits for it, for the selection
+// stages, on whoever shows them: the window (message boxes, a nested event
+// loop, the real map) or a script (a replayed session, a test). processEvents() and
+// waitForMouseRelease() throw RunStopped once the user has ended the run.
+class Prompter : public EventPump {
 public:
     // The selection variables the mouse handlers write.
     virtual SelectionState& selection() = 0;

@@ -19,7 +19,7 @@
 
 namespace tower {
 
-// The window's run host with two helps for marking a series:
+// The window's prompter with two helps for marking a series:
 // - the previous image's selection of the same kind is drawn in place after
 //   the prompt's OK; Enter takes it (its gesture is played through the mouse
 //   handlers, so it is recorded and replayed as a drag), a press on the map
@@ -39,7 +39,7 @@ namespace tower {
 //   first selection when the shift is unsure, at the tower box when the
 //   sample moved.
 // With offering switched off it only takes back.
-class OfferingHost final : public ForwardingPrompter, public RunObserver {
+class OfferingPrompter final : public ForwardingPrompter, public RunObserver {
 public:
     struct Window {
         MapWidget& map;
@@ -52,8 +52,8 @@ public:
         std::function<void()> wake;
     };
 
-    OfferingHost(SelectionHost& inner, Window window);
-    ~OfferingHost() override;
+    OfferingPrompter(Prompter& inner, Window window);
+    ~OfferingPrompter() override;
 
     // A press on the map is on its way to the handlers: it replaces the offer.
     void mousePressed();
@@ -91,7 +91,7 @@ public:
     // tower box grows on what it shows.
     void mapShows(const HeightMatrix* values);
 
-    // SelectionHost
+    // Prompter
     void prompt(const Prompt& p) override;
     Answer ask(const Question& question) override;
     void waitForMouseRelease() override;
@@ -149,7 +149,7 @@ private:
     // previous_ and meter_, which wait for it.
     std::future<ImageShift> measuring_;
     // The prompt on show, told again once the shift is in; the object the
-    // news of it is posted to (gone with the host, and the news with it).
+    // news of it is posted to (gone with the prompter, and the news with it).
     std::optional<Prompt> promptShown_;
     QObject news_;
     std::optional<ImageShift> shift_;

@@ -1,4 +1,4 @@
-#include "gui/offering_host.h"
+#include "gui/offering_prompter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,27 +28,27 @@ GridBox BoxOf(const Gesture& g) {
 
 // Ctrl+Enter in one of the run's message boxes: a box is modal, so the
 // window's own keys do not reach it.
-class OfferingHost::AcceptKey final : public QObject {
+class OfferingPrompter::AcceptKey final : public QObject {
 public:
-    explicit AcceptKey(OfferingHost& host) : host_(host) {}
+    explicit AcceptKey(OfferingPrompter& offering) : offering_(offering) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!enter || !(key->modifiers() & Qt::ControlModifier) || !host_.boxUp_)
+        if (!enter || !(key->modifiers() & Qt::ControlModifier) || !offering_.boxUp_)
             return QObject::eventFilter(watched, event);
-        const Ask kind = *host_.boxUp_;
-        if (host_.acceptImage()) host_.goOnInBox(kind);
+        const Ask kind = *offering_.boxUp_;
+        if (offering_.acceptImage()) offering_.goOnInBox(kind);
         return true;
     }
 
 private:
-    OfferingHost& host_;
+    OfferingPrompter& offering_;
 };
 
-OfferingHost::OfferingHost(SelectionHost& inner, Window window)
+OfferingPrompter::OfferingPrompter(Prompter& inner, Window window)
     : ForwardingPrompter(inner),
       w_(std::move(window)),
       acceptKey_(std::make_unique<AcceptKey>(*this)) {
@@ -63,12 +63,12 @@ OfferingHost::OfferingHost(SelectionHost& inner, Window window)
     for (QShortcut* shortcut : keys_) shortcut->setEnabled(false);
 }
 
-OfferingHost::~OfferingHost() {
+OfferingPrompter::~OfferingPrompter() {
     if (measuring_.valid()) measuring_.wait();
     for (QShortcut* shortcut : keys_) delete shortcut;
 }
 
-void OfferingHost::runBegun(const RunStart&) {
+void OfferingPrompter::runBegun(const RunStart&) {
     if (measuring_.valid()) measuring_.wait();
     offers_.startRun();
     for (const KeptSelection& kept : continued_) offers_.kept(kept);
@@ -77,7 +77,7 @@ void OfferingHost::runBegun(const RunStart&) {
     towerMargin_.reset();
 }
 
-void OfferingHost::imageBegun(double) {
+void OfferingPrompter::imageBegun(double) {
     if (measuring_.valid()) measuring_.wait();
     // The offers come from the last image that kept selections; so does the
     // image the shift is measured against.
@@ -98,7 +98,7 @@ void OfferingHost::imageBegun(double) {
     before_.clear();
 }
 
-void OfferingHost::offerRoughnessClick() {
+void OfferingPrompter::offerRoughnessClick() {
     const SelectionStep click{Ask::RoughnessClick, 0};
     const auto drag = offers_.offerFor({Ask::RoughnessArea, 0});
     const std::string& corner = selection().CornerChoice;
@@ -109,7 +109,7 @@ void OfferingHost::offerRoughnessClick() {
     offers_.replace(click, {x, y, x, y});
 }
 
-void OfferingHost::imageRead(const HeightMatrix& heights) {
+void OfferingPrompter::imageRead(const HeightMatrix& heights) {
     if (measuring_.valid()) measuring_.wait();
     current_ = heights;  // keeps its allocation from image to image
     if (!w_.offering() || !previousRead_ || previous_.size() != heights.size()) return;
@@ -129,18 +129,18 @@ void OfferingHost::imageRead(const HeightMatrix& heights) {
     });
 }
 
-void OfferingHost::settleShift() {
+void OfferingPrompter::settleShift() {
     if (!measuring_.valid()) return;
     shift_ = measuring_.get();
     if (offersMoved()) offers_.moveBy(shift_->dx, shift_->dy, w_.map.canvasWidth() - 1);
 }
 
-void OfferingHost::mapShows(const HeightMatrix* values) {
+void OfferingPrompter::mapShows(const HeightMatrix* values) {
     showsGrid_ = values && w_.offering();
     if (showsGrid_) shown_ = *values;
 }
 
-void OfferingHost::prompt(const Prompt& p) {
+void OfferingPrompter::prompt(const Prompt& p) {
     // Only the skip question goes on without the shift.
     if (p.step.kind != Ask::SkipImage) settleShift();
     // Grown before the status line tells of it.
@@ -149,7 +149,7 @@ void OfferingHost::prompt(const Prompt& p) {
     ForwardingPrompter::prompt(p);
 }
 
-void OfferingHost::growTowerOffer(const SelectionStep& step) {
+void OfferingPrompter::growTowerOffer(const SelectionStep& step) {
     towerGrew_ = false;
     const auto g = offers_.offerFor(step);
     towerOffer_ = g;
@@ -181,24 +181,24 @@ void OfferingHost::growTowerOffer(const SelectionStep& step) {
     towerGrew_ = true;
 }
 
-bool OfferingHost::offersMoved() const {
+bool OfferingPrompter::offersMoved() const {
     return shift_ && shift_->confidence >= kLowShiftConfidence && (shift_->dx || shift_->dy);
 }
 
-bool OfferingHost::mustLook(const SelectionStep& step) const {
+bool OfferingPrompter::mustLook(const SelectionStep& step) const {
     if (!shift_) return false;
     if (shift_->confidence < kLowShiftConfidence) return true;  // the offers may lie anywhere
     return step.kind == Ask::TowerBox && (offersMoved() || towerGrew_);
 }
 
-bool OfferingHost::acceptImage() {
+bool OfferingPrompter::acceptImage() {
     if (!w_.offering()) return false;
     accepting_ = true;
     acceptOffer();  // when an offer waits for Enter
     return true;
 }
 
-void OfferingHost::goOnInBox(Ask kind) {
+void OfferingPrompter::goOnInBox(Ask kind) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return;
     const QMessageBox::StandardButton on = kind == Ask::SkipImage          ? QMessageBox::No
@@ -207,11 +207,11 @@ void OfferingHost::goOnInBox(Ask kind) {
     if (QAbstractButton* button = box->button(on)) button->click();
 }
 
-bool OfferingHost::offers(const SelectionStep& step) const {
+bool OfferingPrompter::offers(const SelectionStep& step) const {
     return w_.offering() && offers_.offerFor(step).has_value();
 }
 
-Answer OfferingHost::ask(const Question& question) {
+Answer OfferingPrompter::ask(const Question& question) {
     if (question.kind != Ask::SkipImage) settleShift();
     const bool selection = FindSelectionKind(question.kind) != nullptr;
     if (selection) {
@@ -231,7 +231,7 @@ Answer OfferingHost::ask(const Question& question) {
     boxUp_ = question.kind;
     qApp->installEventFilter(acceptKey_.get());
     struct Down {
-        OfferingHost& h;
+        OfferingPrompter& h;
         ~Down() {
             qApp->removeEventFilter(h.acceptKey_.get());
             h.boxUp_.reset();
@@ -240,7 +240,7 @@ Answer OfferingHost::ask(const Question& question) {
     return ForwardingPrompter::ask(question);
 }
 
-void OfferingHost::waitForMouseRelease() {
+void OfferingPrompter::waitForMouseRelease() {
     // The first wait after a prompt shows the offer; a redraw after "No" is
     // the user's own.
     if (asked_) {
@@ -257,7 +257,7 @@ void OfferingHost::waitForMouseRelease() {
     // again) the user draws, and confirms, by hand.
     if (accepting_ && !acceptOffer()) accepting_ = false;
     struct Leave {
-        OfferingHost& h;
+        OfferingPrompter& h;
         ~Leave() {
             h.waiting_ = false;
             for (QShortcut* shortcut : h.keys_) shortcut->setEnabled(false);
@@ -272,7 +272,7 @@ void OfferingHost::waitForMouseRelease() {
     }
 }
 
-void OfferingHost::selectionKept(const KeptSelection& kept) {
+void OfferingPrompter::selectionKept(const KeptSelection& kept) {
     offers_.kept(kept);
     keptOnImage_ = true;
     // The margin the user left around the tower, for the next image's offer:
@@ -286,11 +286,11 @@ void OfferingHost::selectionKept(const KeptSelection& kept) {
     }
 }
 
-void OfferingHost::mousePressed() {
+void OfferingPrompter::mousePressed() {
     withdrawOffer();
 }
 
-bool OfferingHost::acceptOffer() {
+bool OfferingPrompter::acceptOffer() {
     if (!waiting_ || !offer_) return false;
     const Gesture g = *offer_;
     withdrawOffer();
@@ -301,7 +301,7 @@ bool OfferingHost::acceptOffer() {
     return true;
 }
 
-void OfferingHost::remember(SelectionStep step) {
+void OfferingPrompter::remember(SelectionStep step) {
     MapBefore now{step, w_.map.raster().savePixels(), {w_.scale[0]->text(), w_.scale[1]->text()}};
     const auto kept = std::find_if(before_.begin(), before_.end(),
                                    [&](const MapBefore& b) { return b.step == step; });
@@ -312,7 +312,7 @@ void OfferingHost::remember(SelectionStep step) {
     }
 }
 
-bool OfferingHost::takeBack() {
+bool OfferingPrompter::takeBack() {
     if (!waiting_) return false;
     const auto back = SelectionBefore(awaited_);
     if (!back) return false;
@@ -330,7 +330,7 @@ bool OfferingHost::takeBack() {
     return true;
 }
 
-void OfferingHost::showOffer(const Gesture& g) {
+void OfferingPrompter::showOffer(const Gesture& g) {
     LineOverlays& overlays = w_.map.overlays();
     for (int i = 0; i < 4; ++i) overlaysBefore_[i] = overlays.overlay(i);
     auto put = [&](int i, double x1, double y1, double x2, double y2) {
@@ -364,7 +364,7 @@ void OfferingHost::showOffer(const Gesture& g) {
     offer_ = g;
 }
 
-void OfferingHost::withdrawOffer() {
+void OfferingPrompter::withdrawOffer() {
     if (!offer_) return;
     offer_.reset();
     for (int i = 0; i < 4; ++i) w_.map.overlays().setOverlay(i, overlaysBefore_[i]);
