@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "chart/trend_chart.h"
 #include "gui/file_dialogs.h"
 #include "gui/results_panel.h"
-#include "gui/trend_chart.h"
 #include "io/results_table.h"
 #include "support/long_results.h"
 #include "support/temp_folder.h"

@@ -19,9 +19,9 @@
 #include <algorithm>
 #include <exception>
 
+#include "chart/trend_chart.h"
 #include "gui/file_dialogs.h"
 #include "gui/results_table_model.h"
-#include "gui/trend_chart.h"
 
 namespace tower {
 

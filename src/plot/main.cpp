@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "chart/trend_chart.h"
 #include "core/error.h"
-#include "gui/trend_chart.h"
 #include "io/atomic_file.h"
 #include "io/results_table.h"
 

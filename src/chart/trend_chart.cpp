@@ -1,4 +1,4 @@
-#include "gui/trend_chart.h"
+#include "chart/trend_chart.h"
 
 #include <QBuffer>
 #include <QChart>
