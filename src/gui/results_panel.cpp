@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
@@ -34,6 +35,11 @@ const QString kChartTip = QStringLiteral(
 // Reads up to this size are done at once: a few thousand rows, a few
 // milliseconds. Larger ones go to the background.
 constexpr std::size_t kReadAtOnce = 1 << 20;
+
+// The rows measured at most at once: a table hidden or squeezed to nothing
+// shows no more of them, from the bottom where it stands after a read, once
+// it appears.
+constexpr int kLooked = 1000;
 
 // A menu of switches that stays open while they are ticked one after the
 // other; any other entry closes it as usual.
@@ -93,6 +99,11 @@ ResultsPanel::ResultsPanel(FileDialogs& dialogs, QWidget* parent)
         QStringLiteral("The rows of the results file as they stand on disk, one per analysed "
                        "image; an empty cell is a value the run could not form."));
     split->addWidget(tableView_);
+    // Rows that come into sight widen their columns: a first read measures
+    // only the rows shown then, not every row of a long file.
+    connect(tableView_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { widenColumnsInSight(); });
+    tableView_->viewport()->installEventFilter(this);
 
     chart_ = new QChart;
     chart_->setMargins(QMargins(2, 2, 2, 2));
@@ -254,31 +265,71 @@ void ResultsPanel::take(Read read) {
         return;  // nothing new
     }
     showTitle();
+    const int rows = model_->rowCount();
     if (whole) {
-        tableView_->resizeColumnsToContents();
+        // A file shown anew starts from its headers' widths.
+        for (int column = 0; column < model_->columnCount(); ++column)
+            tableView_->setColumnWidth(column,
+                                       tableView_->horizontalHeader()->sectionSizeHint(column));
+        measuredFrom_ = rows;
         if (table_.columns != columnsBefore) rebuildColumnMenu();
         redrawChart();
     } else {
-        widenColumnsFor(static_cast<int>(table_.rows.size() - read.update->rows.size()));
+        // Of a long burst only the last rows, those in sight, are measured
+        // now; the others when they come into sight.
+        const int appended = static_cast<int>(read.update->rows.size());
+        const int first = std::max(rows - appended, rows - kLooked);
+        if (first > rows - appended) measuredFrom_ = first;
+        widenColumnsFor(first, rows);
         trend_->update(table_);
         chartView_->setRenderHint(QPainter::Antialiasing, !trend_->dense());
         showUndrawn();
     }
-    if (!table_.rows.empty()) tableView_->scrollToBottom();
+    if (rows > 0) tableView_->scrollToBottom();
+    widenColumnsInSight();
 }
 
-void ResultsPanel::widenColumnsFor(int first) {
-    // Sizing to the contents looks at a thousand rows of every column, tens
-    // of milliseconds on every appended row: the new rows can only widen.
-    constexpr int kLooked = 1000;
-    const int rows = model_->rowCount();
+// The table's own sizing to the contents measures the rows in its viewport
+// at that moment (the first thousand while it is hidden), tens of
+// milliseconds on every appended row, and misses the rows shown later. The
+// panel measures rows as they come into sight instead, and a column only
+// ever widens.
+void ResultsPanel::widenColumnsFor(int first, int end) {
+    // A cell's text is painted inside the grid line, which its size hint
+    // leaves out: a column as wide as the hint cuts the text short.
+    const int grid = tableView_->showGrid() ? 1 : 0;
     for (int column = 0; column < model_->columnCount(); ++column) {
         int width = tableView_->columnWidth(column);
-        for (int row = std::max(first, rows - kLooked); row < rows; ++row)
-            width =
-                std::max(width, tableView_->sizeHintForIndex(model_->index(row, column)).width());
+        for (int row = first; row < end; ++row)
+            width = std::max(
+                width, tableView_->sizeHintForIndex(model_->index(row, column)).width() + grid);
         if (width > tableView_->columnWidth(column)) tableView_->setColumnWidth(column, width);
     }
+}
+
+void ResultsPanel::widenColumnsInSight() {
+    const int rows = model_->rowCount();
+    int first = 0;
+    int end = rows;
+    const int height = tableView_->viewport()->height();
+    if (tableView_->isVisible() && height > 0 && rows > 0) {
+        first = std::max(0, tableView_->rowAt(0));
+        const int last = tableView_->rowAt(height - 1);
+        if (last >= 0) end = last + 1;
+    }
+    // The rows from measuredFrom_ on have been measured.
+    end = std::min(end, measuredFrom_);
+    first = std::max(first, end - kLooked);
+    if (first >= end) return;
+    widenColumnsFor(first, end);
+    if (end == measuredFrom_) measuredFrom_ = first;
+}
+
+bool ResultsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tableView_->viewport() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        widenColumnsInSight();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ResultsPanel::showTitle() {

@@ -96,8 +96,14 @@ private:
     void redrawChart();
     // Names the first value the chart leaves out, over the chart and in its tooltip.
     void showUndrawn();
-    // Widens the columns the rows from `first` on need.
-    void widenColumnsFor(int first);
+    // Widens the columns to the widest text of the rows from `first` to
+    // before `end`.
+    void widenColumnsFor(int first, int end);
+    // Widens the columns for the rows in sight that were not measured yet:
+    // for the last rows while the table is hidden, as it shows them once
+    // it appears.
+    void widenColumnsInSight();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void follow();
 
     FileDialogs& dialogs_;
@@ -109,6 +115,7 @@ private:
     std::shared_ptr<ResultsFollower> follower_;  // none without a file
     std::thread worker_;                         // the background read, if any
     bool readAgain_ = false;                     // the file changed during it
+    int measuredFrom_ = 0;  // the columns are as wide as the rows from here on need
     QStringList chartColumns_;
     std::function<void(const QStringList&)> columnsChanged_;
 

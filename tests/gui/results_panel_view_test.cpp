@@ -12,6 +12,8 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -105,6 +107,103 @@ TEST(ResultsPanelView, EveryColumnWithItsUnitAndSixSignificantDigits) {
     EXPECT_GT(view.columnWidth(2), before);
     EXPECT_GE(view.columnWidth(2), view.sizeHintForIndex(p.model().index(6, 2)).width());
     EXPECT_EQ(test::ReadFile(p.results), bytes + ResultsRowText(wide));
+}
+
+// The cells and headers in sight whose text is cut short ("91.05…"): wider
+// than the room the table paints it in, the column less its grid line and
+// the text's margins on both sides.
+QStringList CutInSight(const ResultsPanel& panel) {
+    const QTableView& view = panel.tableView();
+    const QAbstractItemModel& model = *view.model();
+    const QStyle& style = *view.style();
+    const int cellMargins =
+        2 * (style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) +
+        (view.showGrid() ? 1 : 0);
+    const int headerMargins = 2 * style.pixelMetric(QStyle::PM_HeaderMargin, nullptr, &view);
+    const QFontMetrics cellFont(view.font());
+    const QFontMetrics headerFont(view.horizontalHeader()->font());
+    QStringList cut;
+    for (int column = 0; column < model.columnCount(); ++column) {
+        const int width = view.columnWidth(column);
+        const QString header = model.headerData(column, Qt::Horizontal).toString();
+        for (const QString& line : header.split('\n'))
+            if (headerFont.horizontalAdvance(line) + headerMargins > width)
+                cut << QStringLiteral("header %1 \"%2\" in %3 px").arg(column).arg(line).arg(width);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex cell = model.index(row, column);
+            if (!view.viewport()->rect().intersects(view.visualRect(cell))) continue;
+            const QString text = cell.data().toString();
+            if (cellFont.horizontalAdvance(text) + cellMargins > width)
+                cut << QStringLiteral("row %1 column %2 \"%3\" in %4 px")
+                           .arg(row)
+                           .arg(column)
+                           .arg(text)
+                           .arg(width);
+        }
+    }
+    return cut;
+}
+
+// However the rows came (read whole or appended during a run, with the table
+// hidden or squeezed to nothing meanwhile), every value in sight is shown
+// whole, at the bottom where the panel stands and after scrolling to the top.
+// Two values are wider than the rest of their columns: one near the top, one
+// near the bottom.
+TEST(ResultsPanelView, NoValueInSightIsCutShort) {
+    struct Route {
+        const char* name;
+        int read, appended;  // rows in the file when it is chosen, rows appended after
+        bool hidden, squeezed;
+    };
+    for (const Route& route :
+         {Route{"read shown", 5, 0, false, false}, Route{"appended shown", 0, 5, false, false},
+          Route{"read hidden", 5, 0, true, false}, Route{"appended hidden", 1, 4, true, false},
+          Route{"long read shown", 1200, 0, false, false},
+          Route{"long read hidden", 1200, 0, true, false},
+          Route{"long read squeezed", 1200, 0, false, true},
+          Route{"long appended squeezed", 40, 40, false, true}}) {
+        SCOPED_TRACE(route.name);
+        test::TestApp();
+        const auto results = test::WorkDir("panel-cut") / "results.dat";
+        const int rows = route.read + route.appended;
+        auto append = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                ResultsRow row = MeasuredRow(i);
+                row.thetaX = 91.05123456 + 0.0001 * i;
+                if (i == 2) row.thetaX = -9.87654321e-200;
+                if (i == rows - 2) row.thetaY = -1.23456789e-100;
+                AppendResultsRow(results.string(), row);
+            }
+        };
+        WriteResultsHeader(results.string());
+        append(0, route.read);
+        test::ChosenPaths dialogs;
+        ResultsPanel panel(dialogs);
+        panel.resize(460, 640);
+        auto* split = qobject_cast<QSplitter*>(panel.tableView().parentWidget());
+        ASSERT_NE(split, nullptr);
+        if (route.squeezed) split->setSizes({0, 1000});
+        if (!route.hidden) panel.show();
+        QCoreApplication::processEvents();
+        panel.setResultsFile(QString::fromStdString(results.string()));
+        QCoreApplication::processEvents();
+        if (route.appended > 0) {
+            append(route.read, route.read + 1);
+            panel.refresh();
+            append(route.read + 1, rows);
+            panel.refresh();
+        }
+        if (route.squeezed) split->setSizes({1000, 1000});
+        panel.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(panel.tableView().model()->rowCount(), rows);
+        QStringList cut = CutInSight(panel);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
+        panel.tableView().scrollToTop();
+        QCoreApplication::processEvents();
+        cut = CutInSight(panel);
+        EXPECT_TRUE(cut.isEmpty()) << "at the top\n" << cut.join("\n").toStdString();
+    }
 }
 
 TEST(ResultsPanelView, EachUnitOnItsOwnAxisAndALegendThatWraps) {
