@@ -201,9 +201,12 @@ struct MadeByLock {
 ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
                            const std::optional<std::string>& results,
                            const ReplayDrawing& drawing) {
+    return ReplaySession(PlanReplay(session, sessionPath, results), drawing);
+}
+
+ReplayResult ReplaySession(const ReplayPlan& plan, const ReplayDrawing& drawing) {
     // Input names and settings that a run would refuse leave an existing
     // results file alone.
-    const ReplayPlan plan = PlanReplay(session, sessionPath, results);
     const std::string& resultsFile = plan.resultsFile;
     const bool existed = ::access(resultsFile.c_str(), F_OK) == 0;
     if (plan.refusal)
@@ -213,7 +216,7 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
     ResultsLock lock;
     MadeByLock madeByLock{resultsFile, !existed};
     try {
-        CheckResultsBelongToSession(resultsFile, sessionPath);
+        CheckResultsBelongToSession(resultsFile, plan.sessionPath);
         lock = ResultsLock(resultsFile);
         // The new results file, under no name until the replay completed.
         PendingFile pending(resultsFile, {FileKind::Results});

@@ -150,4 +150,8 @@ ReplayResult ReplaySession(const Session& session, const std::string& sessionPat
                            const std::optional<std::string>& results,
                            const ReplayDrawing& drawing = {});
 
+// The same for a session already resolved (PlanReplay), whose session
+// outlives the call.
+ReplayResult ReplaySession(const ReplayPlan& plan, const ReplayDrawing& drawing = {});
+
 }  // namespace tower

@@ -37,10 +37,14 @@ namespace fs = std::filesystem;
 // A report's text is cut to this; it travels as one message.
 constexpr std::size_t kReportLimit = 4000;
 
+// A session read and resolved once, before any replay starts: the parent
+// checks its files against the others' from the plan, and the worker replays
+// the same plan. The plan points into `session`, so a job never moves once
+// planned.
 struct Job {
     std::string sessionPath;
     std::optional<Session> session;
-    std::string resultsFile;
+    std::optional<ReplayPlan> plan;
     std::string refusal;  // why it will not start, when it will not
 };
 
@@ -63,16 +67,18 @@ std::string FileIdentity(const std::string& path) {
     return "path " + (ec ? fs::absolute(path).lexically_normal() : p).string();
 }
 
-// Every file the replay of `job` reads or writes: the session, the images
+// Every file the replay of `plan` reads or writes: the session, the images
 // it visits, its results file (with the record beside it) and the levelled
 // files its switches ask for.
-void NoteFileUses(const Job& job, std::size_t index, std::vector<FileUse>& uses) {
-    uses.push_back({index, "its session file", job.sessionPath, false});
-    uses.push_back({index, "its results file", job.resultsFile, true});
+void NoteFileUses(const ReplayPlan& plan, std::size_t index, std::vector<FileUse>& uses) {
+    uses.push_back({index, "its session file", plan.sessionPath, false});
+    uses.push_back({index, "its results file", plan.resultsFile, true});
     uses.push_back({index, "the session record beside its results file",
-                    SessionFileNameFor(job.resultsFile), true});
-    for (const SessionRun& run : job.session->runs) {
-        const InputSeries input = SplitInputFileName(PathFromSession(run.input, job.sessionPath));
+                    SessionFileNameFor(plan.resultsFile), true});
+    for (const PlannedRun& planned : plan.runs) {
+        if (planned.passedOver) continue;
+        const InputSeries& input = planned.input;
+        const SessionRun& run = *planned.record;
         StageSwitches now = run.settings.switches;
         for (const SessionImage& image : run.images) {
             for (auto field : {&StageSwitches::SaveTiltedData, &StageSwitches::SaveFlattenData})
@@ -92,8 +98,8 @@ void NoteFileUses(const Job& job, std::size_t index, std::vector<FileUse>& uses)
     }
 }
 
-// Reads each session and finds its results file; refuses the sessions that
-// cannot be read and every session that writes a file another one reads or
+// Reads and resolves each session; refuses the sessions that cannot be read
+// or resolved and every session that writes a file another one reads or
 // writes (the same results file, or one session's output another's input).
 std::vector<Job> PrepareJobs(const std::vector<std::string>& sessions) {
     std::vector<Job> jobs(sessions.size());
@@ -103,8 +109,8 @@ std::vector<Job> PrepareJobs(const std::vector<std::string>& sessions) {
         job.sessionPath = sessions[i];
         try {
             job.session = ReadSession(job.sessionPath);
-            job.resultsFile = ReplayResultsFile(*job.session, job.sessionPath, std::nullopt);
-            NoteFileUses(job, i, uses);
+            job.plan = PlanReplay(*job.session, job.sessionPath, std::nullopt);
+            NoteFileUses(*job.plan, i, uses);
         } catch (const std::exception& e) {
             job.refusal = e.what();
         }
@@ -216,7 +222,7 @@ std::string Report(bool completed, const std::string& text) {
         std::string text;
         bool completed = false;
         try {
-            completed = replay(*job.session, job.sessionPath, text);
+            completed = replay(*job.plan, text);
         } catch (const std::exception& e) {
             text = e.what();
         }
@@ -300,17 +306,16 @@ int AvailableProcessors() {
     return std::max(static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)), 1);
 }
 
-bool ReplayAndCountRows(const Session& session, const std::string& sessionPath,
-                        std::string& report) {
+bool ReplayAndCountRows(const ReplayPlan& plan, std::string& report) {
     // A value that means nothing is told at once, one whole line per warning,
     // so lines of workers side by side never mix.
     ReplayDrawing telling;
-    telling.onWarning = [&sessionPath](const RowWarning& warning) {
+    telling.onWarning = [&plan](const RowWarning& warning) {
         const std::string line =
-            "tower-batch: warning: " + sessionPath + ": " + warning.text() + "\n";
+            "tower-batch: warning: " + plan.sessionPath + ": " + warning.text() + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     };
-    const ReplayResult result = ReplaySession(session, sessionPath, std::nullopt, telling);
+    const ReplayResult result = ReplaySession(plan, telling);
     if (result.outcome.end != RunEnd::Completed) {
         report = result.outcome.message;
         return false;
@@ -323,7 +328,7 @@ int CheckSessions(const std::vector<std::string>& sessions, std::ostream& out, s
     bool anyRefused = false;
     for (const Job& job : PrepareJobs(sessions)) {
         if (job.refusal.empty()) {
-            out << job.sessionPath << ": writes " << job.resultsFile << "\n";
+            out << job.sessionPath << ": writes " << job.plan->resultsFile << "\n";
         } else {
             anyRefused = true;
             err << "tower-batch: " << job.sessionPath << ": " << job.refusal << "\n";

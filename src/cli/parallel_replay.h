@@ -5,18 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "io/session_file.h"
+#include "app/replay_plan.h"
 
 namespace tower {
 
-// Replays one session inside a worker: true when it completed, with `report`
-// saying what it did ("N rows written to RESULTS") or what failed.
-using SessionReplay =
-    std::function<bool(const Session& session, const std::string& sessionPath, std::string& report)>;
+// Replays one session, as resolved before any started, inside a worker:
+// true when it completed, with `report` saying what it did ("N rows written
+// to RESULTS") or what failed.
+using SessionReplay = std::function<bool(const ReplayPlan& plan, std::string& report)>;
 
 // The replay tower-batch does: the session's runs, reported with the rows they wrote.
-bool ReplayAndCountRows(const Session& session, const std::string& sessionPath,
-                        std::string& report);
+bool ReplayAndCountRows(const ReplayPlan& plan, std::string& report);
 
 // Replays the sessions in at most `jobs` worker processes at a time, so that
 // one session's failure (or crash) cannot touch another's run; a worker takes

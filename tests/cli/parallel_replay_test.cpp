@@ -27,7 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool StandInReplay(const tower::Session&, const std::string& sessionPath, std::string& report) {
+bool StandInReplay(const tower::ReplayPlan& plan, std::string& report) {
+    const std::string& sessionPath = plan.sessionPath;
     const std::string name = fs::path(sessionPath).stem().string();
     if (name.starts_with("crash")) std::raise(SIGKILL);
     if (name.starts_with("silent")) ::_exit(0);
