@@ -48,7 +48,7 @@ TEST(SelectionHandlers, ClickOutsideRubberBandLeavesButtonDownSoTheEndPointFollo
     EXPECT_EQ(s.EndX, 30);
     EXPECT_EQ(s.EndY, 40);
     EXPECT_EQ(s.StartX, 5);
-    EXPECT_TRUE(map.lines.empty());  // no line mode, no red line
+    EXPECT_TRUE(map.of(test::CanvasCall::Line).empty());  // no line mode, no red line
 }
 
 TEST(SelectionLines, LineDrawnAndReportedAtThePressRowWhateverTheRelease) {
@@ -58,12 +58,13 @@ TEST(SelectionLines, LineDrawnAndReportedAtThePressRowWhateverTheRelease) {
     host.gestures = {Drag(10, 40, 200, 90), Click(0, 20.5f), Click(3, 200), Click(4, 230)};
     const std::array<float, 4> rows = SelectHorizontalLines(host, {});
     EXPECT_EQ(rows, (std::array<float, 4>{40, 20.5f, 200, 230}));
-    ASSERT_EQ(host.mapCanvas().lines.size(), 4u);
-    const auto& first = host.mapCanvas().lines[0];
-    EXPECT_EQ(first.y1, 40);
-    EXPECT_EQ(first.y2, 40);
-    EXPECT_EQ(first.x1, 0);
-    EXPECT_EQ(first.x2, 257);
+    const auto lines = host.mapCanvas().of(test::CanvasCall::Line);
+    ASSERT_EQ(lines.size(), 4u);
+    const auto& first = lines[0];  // (a, b) to (c, d)
+    EXPECT_EQ(first.b, 40);
+    EXPECT_EQ(first.d, 40);
+    EXPECT_EQ(first.a, 0);
+    EXPECT_EQ(first.c, 257);
     EXPECT_EQ(first.colour, (Rgb{255, 0, 0}));
     EXPECT_EQ(first.width, 2);
     EXPECT_EQ(host.log.front(), "ask: Select the first horizontal line | Select Line1");

@@ -9,7 +9,7 @@
 
 #include "core/error.h"
 #include "display/colour_map.h"
-#include "recording_canvas.h"
+#include "support/recording_canvas.h"
 
 namespace tower {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "recording_canvas.h"
+#include "support/recording_canvas.h"
 
 namespace tower {
 namespace {

@@ -11,51 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window_state.h"
 #include "app/batch_run.h"
+#include "app/main_window_state.h"
 #include "core/error.h"
 #include "display/selection.h"
+#include "support/recording_canvas.h"
 
 namespace tower::test {
-
-// Drawing surface that remembers its lines (the red selection lines) and
-// counts the rest.
-class RecordingCanvas : public Canvas {
-public:
-    struct Line {
-        double x1, y1, x2, y2;
-        Rgb colour;
-        double width;
-    };
-    RecordingCanvas(double w, double h) : w_(w), h_(h) {}
-    double width() const override { return w_; }
-    double height() const override { return h_; }
-    void clear() override {
-        lines.clear();
-        ++clears;
-    }
-    void setLineWidth(double pixels) override { lineWidth = pixels; }
-    void setFillColour(Rgb) override {}
-    void fillCircle(double, double, double, Rgb) override { ++shapes; }
-    void line(double x1, double y1, double x2, double y2, Rgb colour) override {
-        lines.push_back({x1, y1, x2, y2, colour, lineWidth});
-    }
-    void point(double, double, Rgb) override { ++shapes; }
-
-    std::vector<Line> lines;
-    int clears = 0;
-    long shapes = 0;
-    double lineWidth = 1;
-
-private:
-    double w_, h_;
-};
-
-class RecordingLabel : public TextLabel {
-public:
-    void setText(std::string_view t) override { text = t; }
-    std::string text;
-};
 
 // One step of a gesture on the map.
 struct MouseEvent {
