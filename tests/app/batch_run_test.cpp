@@ -62,7 +62,7 @@ TEST_F(BatchRunTest, OneAnalysedImageFollowsTheSequenceAndWritesItsRow) {
     append(Rectangle("Select the area for RMS analysis"));
     append({"corner", "caption: Calculating average area", "caption: Done!!!"});
     EXPECT_EQ(host.log, expected);
-    // The same sequence by kind, as hosts see it, and the kept gestures.
+    // The same sequence by kind, as the prompter sees it, and the kept gestures.
     const Ask C = Ask::ConfirmSelection;
     EXPECT_EQ(
         host.questions,

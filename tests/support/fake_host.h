@@ -24,12 +24,13 @@ struct MouseEvent {
     enum Kind { Press, Move, Release } kind;
     float x = 0, y = 0;
 };
-using Gesture = std::vector<MouseEvent>;
+// The events of one drag or click (tower::Gesture is what a kept selection stores).
+using MouseGesture = std::vector<MouseEvent>;
 
-inline Gesture Drag(float x1, float y1, float x2, float y2) {
+inline MouseGesture Drag(float x1, float y1, float x2, float y2) {
     return {{MouseEvent::Press, x1, y1}, {MouseEvent::Move, x2, y2}, {MouseEvent::Release, x2, y2}};
 }
-inline Gesture Click(float x, float y) {
+inline MouseGesture Click(float x, float y) {
     return {{MouseEvent::Press, x, y}, {MouseEvent::Release, x, y}};
 }
 
@@ -53,7 +54,7 @@ public:
 
     // --- script
     // Gestures played by the waits, in order. A wait with none left fails.
-    std::deque<Gesture> gestures;
+    std::deque<MouseGesture> gestures;
     // Runs inside the wait before its gesture (e.g. tick a box, throw RunStopped);
     // keyed by the number of the wait (0-based).
     std::map<int, std::function<void()>> duringWait;
@@ -88,7 +89,7 @@ public:
     RecordingLabel& labelOf(LabelId id) { return labels_[id]; }
 
     // Plays one gesture through the handlers, as the window would.
-    void play(const Gesture& g) {
+    void play(const MouseGesture& g) {
         for (const MouseEvent& e : g) {
             switch (e.kind) {
                 case MouseEvent::Press:
@@ -128,7 +129,7 @@ public:
         while (!state_.selection.MouseReleased) {
             if (gestures.empty())
                 throw Error("test script: no gesture left for wait " + std::to_string(n));
-            Gesture g = gestures.front();
+            MouseGesture g = gestures.front();
             gestures.pop_front();
             play(g);
         }
