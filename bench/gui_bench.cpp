@@ -72,7 +72,7 @@ BENCHMARK(DrawOnWindowCanvas)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond
 
 // The first grid passes of an image (tilt plane fit and subtraction, N = 256)
 // right after a repaint of a window canvas, without (clear:0) and with
-// (clear:1) ClearUpperVectorState in between, as the window's run host does on
+// (clear:1) ClearUpperVectorState in between, as the window's prompter does on
 // every return from Qt. Qt's event processing can return with the upper
 // halves of the vector registers in use, and the passes' SSE code then runs
 // several times slower. Only the passes are timed.

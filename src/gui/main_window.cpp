@@ -104,14 +104,13 @@ std::string FollowingText(const OfferingPrompter& offering) {
 
 }  // namespace
 
-// The run's view of the window: it asks and waits, shows, gives the settings
-// of its boxes, and tells the warnings about the rows.
-class ImageFlattening::Host final : public Prompter,
-                                    public RunDisplay,
-                                    public SettingsSource,
-                                    public RunObserver {
+// The run's seams on the window, one class each: the prompter asks and
+// waits, the display shows, the boxes give the settings, and the warnings
+// about the rows are followed as the run writes them.
+
+class ImageFlattening::Prompting final : public Prompter {
 public:
-    explicit Host(ImageFlattening& window) : w_(window) {}
+    explicit Prompting(ImageFlattening& window) : w_(window) {}
 
     // EventPump
     void processEvents() override {
@@ -119,7 +118,6 @@ public:
         throwIfStopped();
     }
 
-    // Prompter
     SelectionState& selection() override { return w_.state_.selection; }
     LineOverlays& overlays() override { return w_.inputImage_->overlays(); }
 
@@ -180,7 +178,22 @@ public:
         w_.statusBar()->showMessage(message);
     }
 
-    // RunDisplay
+private:
+    // Every return from Qt into the run passes here, also the first: the run
+    // lets Qt handle events before its first grid pass.
+    void throwIfStopped() const {
+        ClearUpperVectorState();
+        if (w_.stopRequested_) throw RunStopped{};
+    }
+
+    ImageFlattening& w_;
+    double index_ = 0;  // the image the run last prompted about
+};
+
+class ImageFlattening::Display final : public RunDisplay {
+public:
+    explicit Display(ImageFlattening& window) : w_(window) {}
+
     bool showsDrawings() const override { return true; }
     void mapShows(const HeightMatrix* values, double pixelSize) override {
         if (w_.offering_) w_.offering_->mapShows(values);
@@ -192,19 +205,6 @@ public:
     }
     void setCaption(std::string_view text) override { w_.setWindowTitle(FromView(text)); }
 
-    // RunObserver
-    void beforeRow() override { w_.rowWarnings_.clear(); }
-    void rowWarning(const RowWarning& warning) override {
-        const QString text = QString::fromStdString(warning.text());
-        w_.rowWarnings_ << text;
-        w_.runWarnings_ << text;
-        w_.results_->markWarning(warning.index, QString::fromStdString(warning.column),
-                                 QString::fromStdString(warning.reason));
-        w_.statusBar()->showMessage(QStringLiteral("⚠ ") +
-                                    w_.rowWarnings_.join(QStringLiteral("; ")));
-    }
-
-    // RunDisplay
     ColourRange colourRange() const override {
         for (std::size_t i = 0; i < w_.colourRanges_.size(); ++i)
             if (w_.colourRanges_[i]->isChecked()) return static_cast<ColourRange>(i);
@@ -231,7 +231,13 @@ public:
 
     TextLabel& label(LabelId id) override { return *w_.labels_.at(static_cast<int>(id)); }
 
-    // SettingsSource
+private:
+    ImageFlattening& w_;
+};
+
+class ImageFlattening::Boxes final : public SettingsSource {
+public:
+    explicit Boxes(const ImageFlattening& window) : w_(window) {}
 
     SettingsText settingsText() const override {
         return SettingsText{
@@ -248,15 +254,26 @@ public:
     }
 
 private:
-    // Every return from Qt into the run passes here, also the first: the run
-    // lets Qt handle events before its first grid pass.
-    void throwIfStopped() const {
-        ClearUpperVectorState();
-        if (w_.stopRequested_) throw RunStopped{};
+    const ImageFlattening& w_;
+};
+
+class ImageFlattening::Warnings final : public RunObserver {
+public:
+    explicit Warnings(ImageFlattening& window) : w_(window) {}
+
+    void beforeRow() override { w_.rowWarnings_.clear(); }
+    void rowWarning(const RowWarning& warning) override {
+        const QString text = QString::fromStdString(warning.text());
+        w_.rowWarnings_ << text;
+        w_.runWarnings_ << text;
+        w_.results_->markWarning(warning.index, QString::fromStdString(warning.column),
+                                 QString::fromStdString(warning.reason));
+        w_.statusBar()->showMessage(QStringLiteral("⚠ ") +
+                                    w_.rowWarnings_.join(QStringLiteral("; ")));
     }
 
+private:
     ImageFlattening& w_;
-    double index_ = 0;  // the image the run last prompted about
 };
 
 ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* parent)
@@ -290,10 +307,13 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     SetMainWindowTooltips(*this);
     startFitting_->setShortcut(QKeySequence(Qt::Key_F5));
     showNextStep();
-    host_ = std::make_unique<Host>(*this);
+    prompting_ = std::make_unique<Prompting>(*this);
+    display_ = std::make_unique<Display>(*this);
+    boxes_ = std::make_unique<Boxes>(*this);
+    warnings_ = std::make_unique<Warnings>(*this);
     recorder_ = std::make_unique<SessionRecorder>(state_);
     offering_ = std::make_unique<OfferingPrompter>(
-        *host_, OfferingPrompter::Window{
+        *prompting_, OfferingPrompter::Window{
                     *inputImage_, {contrastMax_, contrastMin_}, *this,
                     [this] { return offerPrevious_->isChecked(); },
                     [this](MapWidget::Mouse kind, QPointF p) { mouseOnMap(static_cast<int>(kind), p); },
@@ -303,9 +323,9 @@ ImageFlattening::ImageFlattening(std::unique_ptr<FileDialogs> dialogs, QWidget* 
     // The record notes what the offers give as the drags they repeat.
     run_ = std::make_unique<BatchRun>(
         RunSeams{*offering_,
-                 *host_,
-                 *host_,
-                 {offering_.get(), recorder_.get(), results_, host_.get()}},
+                 *display_,
+                 *boxes_,
+                 {offering_.get(), recorder_.get(), results_, warnings_.get()}},
         state_);
 }
 
@@ -648,7 +668,7 @@ bool ImageFlattening::useSettings(std::unique_ptr<QSettings> settings) {
 // Writes what the window would restore at its next start.
 void ImageFlattening::rememberChoices() {
     if (!settings_) return;
-    remembered_.layout = host_->layout();
+    remembered_.layout = boxes_->layout();
     remembered_.step = indexStep_->text();
     for (QCheckBox* box : findChild<QGroupBox*>(QStringLiteral("View"))->findChildren<QCheckBox*>())
         remembered_.view[box->objectName()] = box->isChecked();
@@ -728,7 +748,7 @@ bool ImageFlattening::chooseInputFile(const QString& path) {
 void ImageFlattening::fillSettingsFrom(const QString& path) {
     QStringList found;
     try {
-        const ImageFileFacts facts = DetectImageFile(path.toStdString(), host_->layout());
+        const ImageFileFacts facts = DetectImageFile(path.toStdString(), boxes_->layout());
         if (facts.layout) {
             (*facts.layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)
                 ->setChecked(true);
@@ -784,7 +804,7 @@ bool ImageFlattening::confirmMissingFiles() {
     if (state_.input.InputBaseName.empty() || state_.ResultsFileName.empty()) return true;
     RunParameters p;
     try {
-        p = RunParameters::Read(host_->settingsText());
+        p = RunParameters::Read(boxes_->settingsText());
     } catch (const Error&) {
         return true;  // the run reports bad settings itself
     }
@@ -998,7 +1018,7 @@ void ImageFlattening::startFitting() {
     if (run_->running()) return;
     // The map has N + 1 units a side, so that canvas units are grid indices.
     // Settings that do not make a run are left to the run to report.
-    const CheckedSettings settings = CheckRunSettings(host_->settingsText());
+    const CheckedSettings settings = CheckRunSettings(boxes_->settingsText());
     if (!settings.refusal) {
         const int side = MapCanvasSide(settings.parameters.N);
         if (inputImage_->canvasWidth() != side) inputImage_->resizeCanvas(side, side);

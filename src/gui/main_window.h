@@ -37,8 +37,9 @@ class MapWidget;
 
 // "Tower Analysis", the main window: every setting of a run, the height map
 // with its colour scale, the four profile graphs, and the buttons that start
-// and stop a run. It is the run's host: captions, message boxes, waits (a
-// nested event loop that sleeps until something happens) and canvases.
+// and stop a run. It is the run's prompter (message boxes, waits in a nested
+// event loop that sleeps until something happens), display (captions,
+// canvases) and settings source.
 class ImageFlattening final : public QMainWindow {
 public:
     // `dialogs` chooses files; the platform's dialogs when none is given.
@@ -89,7 +90,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Host;
+    // The run's seams on the window.
+    class Prompting;  // asks and waits: message boxes, a nested event loop
+    class Display;    // the map, the graphs, the captions
+    class Boxes;      // the settings as the boxes and switches hold them
+    class Warnings;   // the warnings about the rows, as they are written
 
     void buildControls();
     void buildMenu();
@@ -168,7 +173,10 @@ private:
     WindowChoices remembered_;
     std::array<std::unique_ptr<LabelText>, 4> labels_;  // indexed by LabelId
 
-    std::unique_ptr<Host> host_;
+    std::unique_ptr<Prompting> prompting_;
+    std::unique_ptr<Display> display_;
+    std::unique_ptr<Boxes> boxes_;
+    std::unique_ptr<Warnings> warnings_;
     std::unique_ptr<SessionRecorder> recorder_;  // writes the session of every run
     std::unique_ptr<BatchRun> run_;
     std::optional<RunOutcome> lastOutcome_;

@@ -7,7 +7,7 @@ namespace tower {
 // a penalty on every vector instruction: the first passes of an image ran
 // about four times slower after a repaint (gui_bench PassesAfterRepaint).
 // Clearing that state costs a few cycles. It is done at the one place where
-// control comes back from Qt into a run: the main window's run host on every
+// control comes back from Qt into a run: the main window's prompter on every
 // return (its throwIfStopped), and likewise the conversion window's host
 // after it let Qt handle events.
 inline void ClearUpperVectorState() {
