@@ -30,6 +30,11 @@ struct Series {
     int images;
     fs::path dir;
     tower::Session session;
+    // The memory of both sides, kept from iteration to iteration: its first
+    // touch is paid once per process, by both alike (a warm-up run of each
+    // before any is timed), and the ratio compares the work of an image.
+    mutable tower::HeightMatrix readGrid;
+    mutable tower::RunGrids grids;
 
     Series(int side, int count)
         : n(side),
@@ -43,21 +48,23 @@ struct Series {
         fs::create_directories(dir);
         if (!fs::exists(dir / ("img" + tower::ImageIndexText(count - 1) + ".dat")))
             tower::WriteSampleSeries(dir.string(), "img", ".dat", options);
+        read();
+        replay(tower::ReplayDrawing{});
     }
 
-    void read(tower::HeightMatrix& heights) const {
+    void read() const {
         tower::ReaderCarry carry;
         for (int i = 0; i < images; ++i) {
             const auto info =
                 tower::ReadImage(tower::ImageFileName((dir / "img").string(), i, ".dat"), n,
-                                 tower::HeaderLayout::PicoScan419, carry, heights);
+                                 tower::HeaderLayout::PicoScan419, carry, readGrid);
             benchmark::DoNotOptimize(info);
         }
     }
 
     tower::ReplayResult replay(const tower::ReplayDrawing& drawing) const {
-        return tower::ReplaySession(session, (dir / "session.json").string(), std::nullopt,
-                                    drawing);
+        return tower::ReplaySession(session, (dir / "session.json").string(), std::nullopt, drawing,
+                                    &grids);
     }
 };
 
@@ -68,8 +75,7 @@ const Series& TheSeries() {
 
 void BM_ReadSeries(benchmark::State& state) {
     const Series& series = TheSeries();
-    tower::HeightMatrix heights;
-    for (auto _ : state) series.read(heights);
+    for (auto _ : state) series.read();
 }
 BENCHMARK(BM_ReadSeries)->Unit(benchmark::kMillisecond);
 
@@ -103,11 +109,10 @@ void BM_ReplayAgainstRead(benchmark::State& state) {
     static std::map<int, std::unique_ptr<Series>> made;
     auto& series = made[n];
     if (!series) series = std::make_unique<Series>(n, n == 256 ? kImages : 4);
-    tower::HeightMatrix heights;
     double reading = 0, replaying = 0;
     for (auto _ : state) {
         const double start = ProcessSeconds();
-        series->read(heights);
+        series->read();
         const double read = ProcessSeconds();
         const auto result = series->replay(tower::ReplayDrawing{});
         replaying += ProcessSeconds() - read;

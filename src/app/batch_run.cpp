@@ -57,6 +57,12 @@ std::uint64_t RunMemoryNeed(int n) {
     return points * perPoint + 32 * static_cast<std::uint64_t>(n) * sizeof(double);
 }
 
+HeightMatrix RunGrids::spareHeights() {
+    // A run's grid as read becomes its tilted grid and the other is left
+    // empty (see BatchRun::Pass::read): between runs one of the two is empty.
+    return std::exchange(tilted.empty() ? heights : tilted, HeightMatrix{});
+}
+
 namespace {
 
 // `index` with its place among the images of the run: "3 of 5".
@@ -126,22 +132,29 @@ struct BatchRun::Pass {
     bool masksBuilt = false;  // by the tilt stage, or the defaults of a pre-tilted start
     LineRows lineRows{};
     PlacedLines placedLines;  // this image's, to place the last again
-    WeightMatrix lineWeight, lowAreaWeight;
+    WeightMatrix &lineWeight, &lowAreaWeight;
     std::optional<ParaboloidCoefficients> paraboloid;
 
     // Per image, allocations reused.
-    HeightMatrix heights, tilted, flattened;
-    PlaneMatrix planeMatrix;
-    std::vector<double> scratch;  // medians and percentiles
+    HeightMatrix &heights, &tilted, &flattened;
+    PlaneMatrix& planeMatrix;
+    std::vector<double>& scratch;
 
-    Pass(const RunSeams& seams, MainWindowState& s)
+    Pass(const RunSeams& seams, MainWindowState& s, RunGrids& grids)
         : prompter(seams.prompter),
           display(seams.display),
           settings(seams.settings),
           observers(seams.observers),
           rows(seams.rows),
           stages(seams.prompter, seams.observers),
-          state(s) {}
+          state(s),
+          lineWeight(grids.lineWeight),
+          lowAreaWeight(grids.lowAreaWeight),
+          heights(grids.heights),
+          tilted(grids.tilted),
+          flattened(grids.flattened),
+          planeMatrix(grids.planeMatrix),
+          scratch(grids.scratch) {}
 
     template <class F>
     void tell(F&& f) {
@@ -520,12 +533,13 @@ struct BatchRun::Pass {
 };
 
 BatchRun::BatchRun(RunSeams seams, MainWindowState& state, ResultsLocking locking,
-                   ImageReadAhead* readAhead, const RunParameters* checked)
+                   ImageReadAhead* readAhead, const RunParameters* checked, RunGrids* grids)
     : seams_(std::move(seams)),
       state_(state),
       locking_(locking),
       readAhead_(readAhead),
-      checked_(checked) {}
+      checked_(checked),
+      grids_(grids) {}
 
 BatchRun::~BatchRun() = default;
 
@@ -536,7 +550,8 @@ RunOutcome BatchRun::run() {
     if (state_.InputFile.empty())
         return {RunEnd::Refused, "Choose an input file with \"Load File\" before starting."};
 
-    Pass pass(seams_, state_);
+    RunGrids ownGrids;
+    Pass pass(seams_, state_, grids_ ? *grids_ : ownGrids);
     pass.readAhead = readAhead_;
     // One run per results file, and never one that writes over its inputs.
     ResultsLock lock;

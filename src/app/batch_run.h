@@ -35,6 +35,23 @@ struct RunSeams {
     std::function<void(const ResultsRow&)> rows = {};
 };
 
+// The grids a run fills image after image: the heights as read, tilted and
+// flattened, the base plane, the two weight masks and a scratch row. A run
+// reuses them from image to image; a caller that runs again (a replay of
+// several runs or sessions) hands the same grids to every run, so that their
+// memory is allocated and first touched once, not once per run. What one run
+// leaves in them means nothing to the next.
+struct RunGrids {
+    HeightMatrix heights, tilted, flattened;
+    PlaneMatrix planeMatrix;
+    WeightMatrix lineWeight, lowAreaWeight;
+    std::vector<double> scratch;  // medians and percentiles
+
+    // The height grid that holds no image between runs (its memory, for the
+    // image a replay reads before its run starts), or an empty one.
+    HeightMatrix spareHeights();
+};
+
 // The "Start Fitting" run: reads every image of the index range, levels it,
 // lets the user select through the prompter, measures the tower and appends
 // one results row per analysed image. The seams and the state outlive the run.
@@ -45,9 +62,11 @@ public:
     // `checked`, when given, are the parameters of the settings already
     // checked, with the results file checked against the run's inputs (a
     // replay's plan): the run takes them instead of checking again.
+    // `grids`, when given, are the grids the run fills (else its own).
     BatchRun(RunSeams seams, MainWindowState& state,
              ResultsLocking locking = ResultsLocking::ForTheRun,
-             ImageReadAhead* readAhead = nullptr, const RunParameters* checked = nullptr);
+             ImageReadAhead* readAhead = nullptr, const RunParameters* checked = nullptr,
+             RunGrids* grids = nullptr);
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
@@ -67,6 +86,7 @@ private:
     ResultsLocking locking_;
     ImageReadAhead* readAhead_;
     const RunParameters* checked_;
+    RunGrids* grids_;
     bool running_ = false;
 };
 

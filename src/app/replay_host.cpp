@@ -199,12 +199,12 @@ struct MadeByLock {
 }  // namespace
 
 ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
-                           const std::optional<std::string>& results,
-                           const ReplayDrawing& drawing) {
-    return ReplaySession(PlanReplay(session, sessionPath, results), drawing);
+                           const std::optional<std::string>& results, const ReplayDrawing& drawing,
+                           RunGrids* grids) {
+    return ReplaySession(PlanReplay(session, sessionPath, results), drawing, grids);
 }
 
-ReplayResult ReplaySession(const ReplayPlan& plan, const ReplayDrawing& drawing) {
+ReplayResult ReplaySession(const ReplayPlan& plan, const ReplayDrawing& drawing, RunGrids* grids) {
     // Input names and settings that a run would refuse leave an existing
     // results file alone.
     const std::string& resultsFile = plan.resultsFile;
@@ -220,7 +220,9 @@ ReplayResult ReplaySession(const ReplayPlan& plan, const ReplayDrawing& drawing)
         lock = ResultsLock(resultsFile);
         // The new results file, under no name until the replay completed.
         PendingFile pending(resultsFile, {FileKind::Results});
-        ImageReadAhead firstImage = CheckReplayBeforeWriting(plan);
+        RunGrids ownGrids;
+        RunGrids& runGrids = grids ? *grids : ownGrids;
+        ImageReadAhead firstImage = CheckReplayBeforeWriting(plan, runGrids.spareHeights());
         pending.writer().write(kResultsHeader);
         pending.writer().write("\r\n");
         long rows = 0;
@@ -254,7 +256,7 @@ ReplayResult ReplaySession(const ReplayPlan& plan, const ReplayDrawing& drawing)
             // The plan's checks stand for the run's own.
             RunOutcome outcome =
                 BatchRun({host, host.display(), host, {&host}, writeRow}, state,
-                         ResultsLocking::HeldByCaller, &firstImage, &planned.parameters)
+                         ResultsLocking::HeldByCaller, &firstImage, &planned.parameters, &runGrids)
                     .run();
             bool asRecorded = outcome.end == RunEnd::Completed ||
                               (outcome.end == RunEnd::Stopped && host.recordEnded());

@@ -145,13 +145,16 @@ struct ReplayResult {
 // file is replaced only when it is a results file and no other session's
 // record lies beside it. What fails after the plan (an unwritable results
 // file, a session rule broken, a run) is a Failed outcome; an input or
-// results name the plan cannot resolve is an Error.
+// results name the plan cannot resolve is an Error. Every run of the replay
+// fills the same grids: `grids` when given (kept by a caller that replays
+// again), else the replay's own.
 ReplayResult ReplaySession(const Session& session, const std::string& sessionPath,
                            const std::optional<std::string>& results,
-                           const ReplayDrawing& drawing = {});
+                           const ReplayDrawing& drawing = {}, RunGrids* grids = nullptr);
 
 // The same for a session already resolved (PlanReplay), whose session
 // outlives the call.
-ReplayResult ReplaySession(const ReplayPlan& plan, const ReplayDrawing& drawing = {});
+ReplayResult ReplaySession(const ReplayPlan& plan, const ReplayDrawing& drawing = {},
+                           RunGrids* grids = nullptr);
 
 }  // namespace tower

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "app/batch_run.h"
 #include "app/selection_checks.h"
@@ -113,7 +114,7 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
     });
 }
 
-ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
+ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan, HeightMatrix grid) {
     const std::string& sessionPath = plan.sessionPath;
     const std::string& resultsFile = plan.resultsFile;
     const OutputTarget target = CheckOutputTarget(resultsFile);
@@ -193,7 +194,8 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan) {
             const std::string first =
                 ImageFileName(input.InputBaseName, params.first, input.InputExtension);
             try {
-                firstImage = ImageReadAhead::Read(first, params.N, run.settings.layout);
+                firstImage =
+                    ImageReadAhead::Read(first, params.N, run.settings.layout, std::move(grid));
             } catch (const Error& e) {
                 throw Error((several ? "Run " + std::to_string(r + 1) + ", " : std::string()) +
                             "Image " + NumberText(params.first) + ": " + e.what());

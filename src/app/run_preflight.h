@@ -27,9 +27,9 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 // - the results file is a writable target and none of the inputs;
 // - the folders the runs write (results, levelled files) take new files;
 // - the memory a run needs for its N x N images is available;
-// - the first image of the first run that has one opens and reads; that
-//   read is returned for the run to take.
+// - the first image of the first run that has one opens and reads (into
+//   `grid`'s memory); that read is returned for the run to take.
 // Errors name the session field, the file or the image index.
-ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan);
+ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan, HeightMatrix grid = {});
 
 }  // namespace tower

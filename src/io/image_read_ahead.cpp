@@ -4,8 +4,10 @@
 
 namespace tower {
 
-ImageReadAhead ImageReadAhead::Read(const std::string& path, int n, HeaderLayout layout) {
+ImageReadAhead ImageReadAhead::Read(const std::string& path, int n, HeaderLayout layout,
+                                    HeightMatrix grid) {
     ImageReadAhead ahead;
+    ahead.heights_ = std::move(grid);
     ahead.path_ = path;
     ahead.n_ = n;
     ahead.layout_ = layout;

@@ -12,9 +12,10 @@ namespace tower {
 // run then takes those heights instead of reading the file a second time.
 class ImageReadAhead {
 public:
-    // Reads `path` as a run's first read does (from a carry of zeros); the
-    // Errors of ReadImage.
-    static ImageReadAhead Read(const std::string& path, int n, HeaderLayout layout);
+    // Reads `path` as a run's first read does (from a carry of zeros), into
+    // `grid`'s memory; the Errors of ReadImage.
+    static ImageReadAhead Read(const std::string& path, int n, HeaderLayout layout,
+                               HeightMatrix grid = {});
 
     // When this is the read the run is about to make (same file, N, layout
     // and carry), hands over the heights and the carry after it and returns

@@ -18,6 +18,7 @@
 #include "support/run_fixture.h"
 #include "support/temp_folder.h"
 #include "testdata/sample_series.h"
+#include "testdata/sample_session.h"
 
 namespace tower {
 namespace {
@@ -185,6 +186,38 @@ TEST_F(ReplayTest, TwoRunsRebuildOneResultsFile) {
         std::vector<std::string> expected = sample[i];
         expected[4] = expected[7] = "";
         EXPECT_EQ(rows[i], expected) << i;
+    }
+}
+
+// Grids kept from replay to replay, also across image sizes, change no byte:
+// nothing a run leaves in them is read by the next.
+TEST_F(ReplayTest, GridsKeptFromEarlierReplaysChangeNoByte) {
+    const ReplayResult alone = replay("sample");
+    ASSERT_EQ(alone.outcome.end, RunEnd::Completed) << alone.outcome.message;
+    const std::string sampleRows = ReadFile(alone.resultsFile);
+
+    const fs::path small = work_ / "small";
+    fs::create_directories(small);
+    SampleSeriesOptions options;
+    options.n = 64;
+    WriteSampleSeries(small.string(), "img", ".dat", options);
+    const std::string smallSession = (small / "session.json").string();
+    const Session smallRecord = SampleSeriesSession(3, "results.dat", 64);
+    const ReplayResult smallAlone = ReplaySession(smallRecord, smallSession, std::nullopt);
+    ASSERT_EQ(smallAlone.outcome.end, RunEnd::Completed) << smallAlone.outcome.message;
+    const std::string smallRows = ReadFile(smallAlone.resultsFile);
+
+    RunGrids grids;
+    const Session sample = ReadSession((work_ / "session.json").string());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(ReplaySession(smallRecord, smallSession, std::nullopt, {}, &grids).outcome.end,
+                  RunEnd::Completed);
+        EXPECT_EQ(ReadFile(smallAlone.resultsFile), smallRows);
+        ASSERT_EQ(ReplaySession(sample, (work_ / "session.json").string(), std::nullopt, {}, &grids)
+                      .outcome.end,
+                  RunEnd::Completed);
+        EXPECT_EQ(ReadFile(alone.resultsFile), sampleRows);
     }
 }
 
