@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "core/grid.h"
 
@@ -13,8 +15,14 @@ namespace tower {
 // any order and still match a point-by-point double sum bit for bit.
 struct ColumnWeights {
     int64_t w = 0, wy = 0, wyy = 0;
-    bool allZero = true;  // the column adds nothing
-    bool allUnit = true;  // every weight is 1
+    bool allZero = true;     // the column adds nothing
+    bool allUnit = true;     // every weight is 1
+    bool zeroOrUnit = true;  // every weight is 0 or 1
+};
+
+// The rows y in [first, end) of one column.
+struct RowRun {
+    int first, end;
 };
 
 inline ColumnWeights WeightsOfColumn(const int16_t* w, int yFirst, int yLast) {
@@ -26,6 +34,7 @@ inline ColumnWeights WeightsOfColumn(const int16_t* w, int yFirst, int yLast) {
         c.wyy += wy * y * y;
         c.allZero = c.allZero && wy == 0;
         c.allUnit = c.allUnit && wy == 1;
+        c.zeroOrUnit = c.zeroOrUnit && (wy == 0 || wy == 1);
     }
     return c;
 }
@@ -59,9 +68,10 @@ inline ColumnWeights UnitWeights(int yFirst, int yLast) {
     return c;
 }
 
-// The sums of a mask's columns taken in turn. A mask repeats the same column
-// many times, so the sums are worked out again only when a column differs
-// from the one before.
+// The sums of a mask's columns taken in turn, and the runs of rows of weight
+// 1 of a column that holds only 0 and 1. A mask repeats the same column many
+// times, so both are worked out again only when a column differs from the
+// one before.
 class MaskColumnWeights {
 public:
     explicit MaskColumnWeights(const WeightMatrix& mask) : mask_(mask) {}
@@ -70,17 +80,31 @@ public:
         const int n = mask_.size();
         const int16_t* w = mask_.column(x).data();
         changed_ = last_ == nullptr || std::memcmp(w, last_, sizeof(int16_t) * n) != 0;
-        if (changed_) sums_ = WeightsOfColumn(w, 0, n - 1);
+        if (changed_) {
+            sums_ = WeightsOfColumn(w, 0, n - 1);
+            runs_.clear();
+            if (sums_.zeroOrUnit) {
+                for (int y = 0; y < n; ++y) {
+                    if (w[y] == 0) continue;
+                    if (runs_.empty() || runs_.back().end != y) runs_.push_back({y, y});
+                    runs_.back().end = y + 1;
+                }
+            }
+        }
         last_ = w;
         return sums_;
     }
     // Whether the column last asked for differed from the one before it.
     bool changed() const { return changed_; }
+    // The runs of weight 1 of that column, in order, when its weights are
+    // all 0 or 1 (else none).
+    std::span<const RowRun> unitRuns() const { return runs_; }
 
 private:
     const WeightMatrix& mask_;
     const int16_t* last_ = nullptr;
     ColumnWeights sums_;
+    std::vector<RowRun> runs_;
     bool changed_ = false;
 };
 

@@ -58,9 +58,11 @@ struct ParaboloidMoments {
 
     // Adds column x: m_pq += w * x^p * y^q from the column's weight sums for
     // p + q <= 2, and point by point in order for the moments of degree three
-    // and four and the height moments h_pq += (w * z) * x^p * y^q. Returns
-    // whether the column carries weight.
-    bool addColumn(int x, const double* z, const int16_t* w, const ColumnWeights& c) {
+    // and four and the height moments h_pq += (w * z) * x^p * y^q. `unitRuns`:
+    // the runs of 1s when every weight is 0 or 1. Returns whether the column
+    // carries weight.
+    bool addColumn(int x, const double* z, const int16_t* w, const ColumnWeights& c,
+                   std::span<const RowRun> unitRuns) {
         weights.addColumn(x, c);
         if (c.allZero) return c.w != 0;  // adds exact zeros for finite heights
 
@@ -83,6 +85,11 @@ struct ParaboloidMoments {
         };
         if (c.allUnit) {
             for (int y = 0; y < n; ++y) addUnitPoint(y);
+        } else if (c.zeroOrUnit) {
+            // The points of weight 1 in order, without a test per point.
+            for (const RowRun& run : unitRuns) {
+                for (int y = run.first; y < run.end; ++y) addUnitPoint(y);
+            }
         } else {
             for (int y = 0; y < n; ++y) {
                 if (w[y] == 0) continue;  // adds exact zeros for finite heights
@@ -124,7 +131,8 @@ ParaboloidCoefficients FitParaboloid(const HeightMatrix& heights, const WeightMa
         if (columns.changed()) {
             for (int y = 0; y < n; ++y) rowWeighted[y] |= w[y] != 0;
         }
-        if (s.addColumn(x, heights.column(x).data(), w, c)) ++weightedColumns;
+        if (s.addColumn(x, heights.column(x).data(), w, c, columns.unitRuns()))
+            ++weightedColumns;
     }
     const RunningMoments& f = s.running;
     const double m40 = f.m40m30[0], m30 = f.m40m30[1], m22 = f.m22m12[0], m12 = f.m22m12[1],

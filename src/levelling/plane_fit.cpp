@@ -36,12 +36,13 @@ struct PlaneSums {
     }
 
     // Column x: heights z(y) for y in [yFirst, yLast], weights w(y) (null
-    // when every weight is 1) with their sums c. Adds
+    // when every weight is 1) with their sums c and, when they are all 0 or
+    // 1, the runs of 1s. Adds
     //   Sw += w, Sx += x*w, Sy += y*w, Sxx += x*x*w, Syy += y*y*w, Sxy += x*y*w
     // (from c, whole numbers) and, point by point in order,
     //   Sz += z*w, Sxz += (x*z)*w, Syz += (y*z)*w.
     void addColumn(int x, const double* z, int yFirst, int yLast, const ColumnWeights& c,
-                   const int16_t* w) {
+                   const int16_t* w, std::span<const RowRun> unitRuns = {}) {
         if (c.allZero) return;  // adds exact zeros for finite heights
         weights.addColumn(x, c);
         const double xd = x;
@@ -58,6 +59,17 @@ struct PlaneSums {
             }
             lz = zy[0];
             lyz = zy[1];
+        } else if (c.zeroOrUnit) {
+            // The points of weight 1, run after run, in the order of the
+            // loop below, without a test per point.
+            for (const RowRun& run : unitRuns) {
+                for (int y = run.first; y < run.end; ++y) {
+                    const double yd = y;
+                    lz += z[y];
+                    lxz += xd * z[y];
+                    lyz += yd * z[y];
+                }
+            }
         } else {
             for (int y = yFirst; y <= yLast; ++y) {
                 if (w[y] == 0) continue;  // adds exact zeros for finite heights
@@ -128,7 +140,8 @@ PlaneCoefficients FitPlane(const HeightMatrix& heights, const WeightMatrix& weig
     MaskColumnWeights columns(weights);
     for (int x = 0; x < n; ++x) {
         const ColumnWeights c = columns.of(x);
-        s.addColumn(x, heights.column(x).data(), 0, n - 1, c, weights.column(x).data());
+        s.addColumn(x, heights.column(x).data(), 0, n - 1, c, weights.column(x).data(),
+                    columns.unitRuns());
     }
     return SolvePlane(s, what);
 }
