@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/rounding.h"
+#include "core/vectorize.h"
 
 namespace tower {
 
@@ -37,6 +38,14 @@ void BuildPlaneMatrix(const PlaneCoefficients& plane, int n, PlaneMatrix& out) {
     for (int x = 0; x < n; ++x) {
         int32_t* column = out.column(x).data();
         const double p0x = plane.p0 - plane.p1 * static_cast<double>(x);
+        // A column's heights rise or fall steadily with y (P2*y does, and so
+        // does p0x less it, each rounding included): when both ends lie
+        // within the range, every height between does, and none is checked.
+        if (std::fabs(p0x - p2y[0]) < 2e9 && std::fabs(p0x - p2y[n - 1]) < 2e9) {
+            TOWER_INDEPENDENT_ITERATIONS
+            for (int y = 0; y < n; ++y) column[y] = RoundedToInt32(p0x - p2y[y]);
+            continue;
+        }
         for (int y = 0; y < n; ++y) {
             const double height = p0x - p2y[y];
             // Only a failing store pays for the message naming the point.
