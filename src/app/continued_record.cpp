@@ -6,20 +6,23 @@ namespace tower {
 
 InheritedState StateLeftBy(const Session& record) {
     InheritedState left;
+    for (const SessionRun& run : record.runs) left = StateAfterRun(left, run);
+    return left;
+}
+
+InheritedState StateAfterRun(const InheritedState& before, const SessionRun& run) {
+    // The window's state as the run found it stands for everything before.
+    InheritedState left = run.inherited;
+    if (left.reference == ResultsReference{}) left.reference = before.reference;
     SelectionState area;
-    for (const SessionRun& run : record.runs) {
-        // The window's state as the run found it stands for everything before.
-        area.RmsAreaWidth = run.inherited.RmsAreaWidth;
-        area.RmsAreaHeight = run.inherited.RmsAreaHeight;
-        left.CornerChoice = run.inherited.CornerChoice;
-        if (run.inherited.reference != ResultsReference{}) left.reference = run.inherited.reference;
-        for (const SessionImage& image : run.images) {
-            if (image.skip) continue;
-            for (const Gesture& drag : StoredGestures(image, Ask::RoughnessArea))
-                TakeRoughnessAreaSize(area, drag);
-            if (image.corner) left.CornerChoice = *image.corner;
-            if (image.reference != ResultsReference{}) left.reference = image.reference;
-        }
+    area.RmsAreaWidth = left.RmsAreaWidth;
+    area.RmsAreaHeight = left.RmsAreaHeight;
+    for (const SessionImage& image : run.images) {
+        if (image.skip) continue;
+        for (const Gesture& drag : StoredGestures(image, Ask::RoughnessArea))
+            TakeRoughnessAreaSize(area, drag);
+        if (image.corner) left.CornerChoice = *image.corner;
+        if (image.reference != ResultsReference{}) left.reference = image.reference;
     }
     left.RmsAreaWidth = area.RmsAreaWidth;
     left.RmsAreaHeight = area.RmsAreaHeight;

@@ -13,6 +13,12 @@ namespace tower {
 // latest the record knows, so that the rows go on as one run's would).
 InheritedState StateLeftBy(const Session& record);
 
+// The same after one more run: what the window holds after `run`, which
+// started from its recorded `inherited` state, when `before` is what the
+// runs before it left (whose image 0 values stand until the run takes over
+// or sets others).
+InheritedState StateAfterRun(const InheritedState& before, const SessionRun& run);
+
 // The selections kept on the record's last image that kept any, in the
 // order a run asks for them: what the next image is offered.
 std::vector<KeptSelection> LastKeptSelections(const Session& record);

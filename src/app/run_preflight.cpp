@@ -8,8 +8,11 @@
 #include <utility>
 
 #include "app/batch_run.h"
+#include "app/continued_record.h"
+#include "app/map_press.h"
 #include "app/selection_checks.h"
 #include "core/error.h"
+#include "core/escaped_text.h"
 #include "core/number_text.h"
 #include "display/line_overlays.h"
 #include "display/selection.h"
@@ -98,6 +101,93 @@ void CheckBoxesOnGrid(const SessionRun& run, int n, const std::string& where) {
     }
 }
 
+// Where a recorded press stands, as the session gives it: a line by its row.
+std::string PressText(const SelectionKind& kind, const Gesture& gesture) {
+    if (StoredWidth(kind.stored) == 1) return "row " + NumberText(gesture[1]);
+    return "(" + NumberText(gesture[0]) + ", " + NumberText(gesture[1]) + ")";
+}
+
+// Every press an analysed image records lies where the window takes presses
+// on the run's map; otherwise an Error that starts with `where` and names the
+// entry, the field and the image. Ends and clicks are where the pointer was
+// released, which may be anywhere; the checks of the boxes they make bound
+// them.
+void CheckPressesOnMap(const SessionRun& run, const std::string& where) {
+    for (std::size_t k = 0; k < run.images.size(); ++k) {
+        const SessionImage& image = run.images[k];
+        if (image.skip) continue;
+        for (const SelectionKind& kind : kSelectionKinds) {
+            if (!KeepsPressPoint(kind.stored)) continue;
+            const std::vector<Gesture> gestures = StoredGestures(image, kind.ask);
+            for (std::size_t i = 0; i < gestures.size(); ++i) {
+                const Gesture& g = gestures[i];
+                if (PressOnMap(g[0], g[1], run.canvas)) continue;
+                const int number = kind.perImage > 1 ? static_cast<int>(i) + 1 : 0;
+                throw Error(where + "images[" + std::to_string(k) + "]." +
+                            std::string(kind.sessionKey) + ": image " + NumberText(image.index) +
+                            ": " + SelectionCountText({kind.ask, number}) + " is pressed at " +
+                            PressText(kind, g) + ", off the " + NumberText(run.canvas[0]) + " x " +
+                            NumberText(run.canvas[1]) + " map, where no press of the window lands");
+            }
+        }
+    }
+}
+
+// Whether `run` ended on image 0 without finishing it: its roughness area and
+// corner may have changed the window's state with nothing recorded.
+bool EndedUnfinishedOnImageZero(const SessionRun& run) {
+    if (run.end == RecordedEnd::Completed) return false;
+    const CheckedSettings checked = CheckRunSettings(run.settings.text);
+    if (checked.refusal) return false;
+    const RunParameters& params = checked.parameters;
+    const double next = run.images.empty() ? params.first : run.images.back().index + params.step;
+    return next == 0 && params.continues(next);
+}
+
+std::string Shown(const std::optional<double>& value) {
+    return value ? NumberText(*value) : "none";
+}
+
+// `run` took over what the runs before it left (`left`, after the run
+// `before`), as the window carries its state from run to run or restores it
+// when it goes on with the results file; otherwise an Error that starts with
+// `where` and names the field and both values. The window held more than the
+// record tells before the record's first run (the roughness area and corner
+// of earlier work; image 0's values start anew with a results file) and
+// after a run that ended on image 0 once its roughness area was drawn. Image
+// 0's values go from run to run as they were taken over, or are restored
+// from the record.
+void CheckInherited(const SessionRun& run, const SessionRun* before, const InheritedState& left,
+                    const std::string& where) {
+    const InheritedState& taken = run.inherited;
+    const std::string field = where + "inherited.";
+    auto refuse = [&field](const char* name, const std::string& recorded,
+                           const std::string& expected) {
+        throw Error(field + name + ": " + recorded + " is not what the runs before it leave (" +
+                    expected + ")");
+    };
+    if (before && !EndedUnfinishedOnImageZero(*before)) {
+        if (taken.RmsAreaWidth != left.RmsAreaWidth)
+            refuse("RmsAreaWidth", std::to_string(taken.RmsAreaWidth),
+                   std::to_string(left.RmsAreaWidth));
+        if (taken.RmsAreaHeight != left.RmsAreaHeight)
+            refuse("RmsAreaHeight", NumberText(taken.RmsAreaHeight),
+                   NumberText(left.RmsAreaHeight));
+        if (taken.CornerChoice != left.CornerChoice)
+            refuse("CornerChoice", QuotedText(taken.CornerChoice), QuotedText(left.CornerChoice));
+    }
+    const ResultsReference carried = before ? before->inherited.reference : ResultsReference{};
+    if (taken.reference == carried || taken.reference == left.reference) return;
+    const bool volume = taken.reference.volume != left.reference.volume;
+    const char* name = volume ? "ReferenceVolume" : "ReferenceHeight";
+    const std::optional<double> ResultsReference::*value =
+        volume ? &ResultsReference::volume : &ResultsReference::height;
+    std::string expected = Shown(left.reference.*value);
+    if (before && carried.*value != left.reference.*value)
+        expected += ", or as the run before took it over, " + Shown(carried.*value);
+    refuse(name, Shown(taken.reference.*value), expected);
+}
+
 }  // namespace
 
 void CheckResultsIsNoInput(const std::string& results, const std::string& sessionPath,
@@ -123,10 +213,16 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan, HeightMatrix gri
     const bool several = plan.runs.size() > 1;
     const std::optional<std::uint64_t> available = AvailableMemory();
     std::optional<ImageReadAhead> firstImage;
+    InheritedState left;  // what the runs so far leave
     for (std::size_t r = 0; r < plan.runs.size(); ++r) {
         const SessionRun& run = *plan.runs[r].record;
-        if (plan.runs[r].passedOver) continue;
         const std::string where = several ? "runs[" + std::to_string(r) + "]." : "";
+        CheckInherited(run, r > 0 ? plan.runs[r - 1].record : nullptr, left,
+                       sessionPath + ": " + where);
+        if (plan.runs[r].passedOver) {
+            left = StateAfterRun(left, run);  // no images: what it took over
+            continue;
+        }
         const RunParameters& params = plan.runs[r].parameters;
         const InputSeries& input = plan.runs[r].input;
         // Every point of the run is given on the map the window draws for its N.
@@ -159,6 +255,8 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan, HeightMatrix gri
                              : " lies beyond the range " + RangeText(run.settings.text)));
         }
         CheckBoxesOnGrid(run, params.N, sessionPath + ": " + where);
+        CheckPressesOnMap(run, sessionPath + ": " + where);
+        left = StateAfterRun(left, run);
         if (run.end == RecordedEnd::Completed && visited.size() > run.images.size()) {
             throw Error(sessionPath + ": " + where + "images: the run is recorded as completed " +
                         "but holds " + std::to_string(run.images.size()) +

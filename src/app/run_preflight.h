@@ -24,6 +24,9 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 //   records images, holds an image, and every entry's index is one its
 //   run's range reaches, and every box an analysed image records (tower,
 //   towerAgain, roughness) lies on the run's grid as the run needs it;
+//   every press recorded lies where the window takes presses on the run's
+//   map; and every run took over what the runs before it left, as the
+//   window carries or restores its state;
 // - the results file is a writable target and none of the inputs;
 // - the folders the runs write (results, levelled files) take new files;
 // - the memory a run needs for its N x N images is available;

@@ -49,6 +49,17 @@ Gesture GestureFromStored(StoredAs stored, std::span<const double> v) {
     return {};
 }
 
+bool KeepsPressPoint(StoredAs stored) {
+    switch (stored) {
+        case StoredAs::PressRow:
+        case StoredAs::Drag:
+            return true;
+        case StoredAs::EndPoint:
+            return false;
+    }
+    return false;
+}
+
 std::string SelectionCountText(const SelectionStep& step) {
     const SelectionKind* kind = FindSelectionKind(step.kind);
     if (!kind) return {};

@@ -103,6 +103,12 @@ int StoredWidth(StoredAs stored);
 std::vector<double> StoredValue(StoredAs stored, const Gesture& gesture);
 Gesture GestureFromStored(StoredAs stored, std::span<const double> values);
 
+// Whether what a session keeps of a gesture includes where it was pressed (a
+// line's row, a drag's first corner): a press lands on the map. A drag's end
+// follows the pointer wherever the held button takes it, and a click is kept
+// where it was released.
+bool KeepsPressPoint(StoredAs stored);
+
 // Where a selection stands among its kind on one image, for the status bar:
 // "reference line 2 of 4", "low area 1 of 2", "tower box", ... Empty for a
 // question that asks for no selection.

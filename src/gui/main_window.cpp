@@ -30,6 +30,7 @@
 #include <filesystem>
 
 #include "app/continued_record.h"
+#include "app/map_press.h"
 #include "core/error.h"
 #include "core/number_text.h"
 #include "display/selection.h"
@@ -65,9 +66,8 @@ const QString kDataFilter = QtFilter(QStringLiteral("Data File (*.dat)| *.dat"))
 constexpr int kDefaultMapSide = 257;
 constexpr int kContrastWidth = 33, kContrastHeight = 257;
 constexpr int kGraphWidth = 321, kGraphHeight = 113;
-// How small the map and the graphs may get on screen, so that the window with
-// its results panel fits in half of a 1920-pixel screen.
-constexpr int kMapMinimumSide = 220;
+// How small the graphs may get on screen (the map: kMapMinimumSide), so that
+// the window with its results panel fits in half of a 1920-pixel screen.
 constexpr int kGraphMinimumWidth = 150, kGraphMinimumHeight = 60;
 
 template <class W>

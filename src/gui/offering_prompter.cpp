@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/map_press.h"
 #include "display/selection.h"
 #include "measure/tower_extent.h"
 
@@ -68,10 +69,17 @@ OfferingPrompter::~OfferingPrompter() {
     for (QShortcut* shortcut : keys_) delete shortcut;
 }
 
-void OfferingPrompter::runBegun(const RunStart&) {
+void OfferingPrompter::runBegun(const RunStart& start) {
     if (measuring_.valid()) measuring_.wait();
     offers_.startRun();
-    for (const KeptSelection& kept : continued_) offers_.kept(kept);
+    for (const KeptSelection& kept : continued_) {
+        // A selection kept on a larger map (a record of another resolution)
+        // that no press on this one could make is not offered.
+        const SelectionKind* kind = FindSelectionKind(kept.step.kind);
+        const Gesture& g = kept.gesture;
+        if (kind && KeepsPressPoint(kind->stored) && !PressOnMap(g[0], g[1], start.map)) continue;
+        offers_.kept(kept);
+    }
     continued_.clear();
     previousRead_ = keptOnImage_ = accepting_ = false;
     towerMargin_.reset();

@@ -685,6 +685,47 @@ TEST(OfferedSelections, ContinueResultsAfterARestartGivesTheRowsOfOneRun) {
     EXPECT_EQ(rows, Replayed(sessionPath, parts.dir / "replayed.dat"));
 }
 
+// A record whose last line lies below this map (kept on a larger one): the
+// continued run offers the selections a press on this map can make, and not
+// that line, which the record of the run could not hold.
+TEST(OfferedSelections, AContinuedRunOffersNothingOffItsMap) {
+    Marking m("offers-off-map", 2);
+    m.window->findChild<QLineEdit*>("IndexEnd")->setText("000");
+    {
+        Script script(*m.window);
+        FirstImage(script, m.map());
+        m.window->findChild<QPushButton*>("StartFitting")->click();
+        ASSERT_TRUE(script.done());
+    }
+    const std::string sessionPath = SessionFileNameFor(m.results.string());
+    std::string record = test::ReadFile(sessionPath);
+    const std::string lines = "\"lines\": [20, 70, 186, 236]";
+    ASSERT_NE(record.find(lines), std::string::npos);
+    record.replace(record.find(lines), lines.size(), "\"lines\": [20, 70, 186, 400]");
+    test::WriteFile(sessionPath, record);
+    ASSERT_TRUE(m.window->continueResultsFile(QString::fromStdString(m.results.string())));
+
+    Script script(*m.window);
+    script.answer("Skip image?", QMessageBox::No);
+    for (int k = 0; k < 4; ++k) {
+        script.answer(Q(kLinePrompts[k]), QMessageBox::Ok).act([&m, k] {
+            EXPECT_EQ(m.window->offering().offerShown(), k < 3) << "line " << k + 1;
+            if (k < 3) {
+                m.enter();
+            } else {
+                test::Click(m.map(), {100, 236});
+            }
+        });
+    }
+    script.answer(Q(kLowAreaPrompt), QMessageBox::Ok).act([&m] {
+        m.window->findChild<QPushButton*>("StopFitting")->click();
+    });
+    m.window->findChild<QPushButton*>("StartFitting")->click();
+    EXPECT_TRUE(script.failures().empty()) << script.failures().front().toStdString();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(m.window->lastOutcome()->end, RunEnd::Stopped);
+}
+
 // Continue Results takes only a results file with its record beside it;
 // what it refuses is named and leaves the window and the file as they were.
 TEST(OfferedSelections, ContinueResultsRefusesAFileItCannotGoOnWith) {

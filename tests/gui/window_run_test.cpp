@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "app/batch_run.h"
+#include "app/map_press.h"
 #include "app/replay_host.h"
 #include "display/selection.h"
 #include "gui/qt_text.h"
@@ -370,6 +371,35 @@ TEST(WindowRun, TheMapHasOneUnitPerGridIndexAtEveryResolution) {
     EXPECT_EQ(window.lastOutcome()->end, RunEnd::Completed);
     EXPECT_EQ(window.inputImage().raster().width(), 65);
     EXPECT_EQ(window.inputImage().raster().height(), 65);
+}
+
+// Where the window takes a press on the map: over the map shown, even at its
+// smallest, where the pixel on the far edge stands for a point past the last
+// unit. The check of a session's presses takes every such press. A drag's
+// end follows the pointer off the map, wherever the held button takes it.
+TEST(WindowRun, PressesLandWhereASessionsCheckTakesThemAndEndsAnywhere) {
+    Bench bench("press-reach");
+    MapWidget& map = bench.map();
+    map.resize(kMapMinimumSide, kMapMinimumSide);
+    ASSERT_EQ(map.width(), kMapMinimumSide);
+    const std::array<double, 2> canvas{257, 257};
+    ASSERT_EQ(map.canvasWidth(), canvas[0]);
+    const SelectionState& s = bench.window->state().selection;
+    const QRectF shown = map.imageRect();
+    const QPointF off(400, 400);
+    for (const QPointF at : {shown.topLeft(), shown.bottomRight()}) {
+        test::SendMouse(map, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        EXPECT_TRUE(PressOnMap(s.StartX, s.StartY, canvas)) << s.StartX << ", " << s.StartY;
+        test::SendMouse(map, QEvent::MouseMove, at + off, Qt::LeftButton);
+        test::SendMouse(map, QEvent::MouseButtonRelease, at + off, Qt::NoButton);
+        EXPECT_FALSE(PressOnMap(s.EndX, s.EndY, canvas)) << s.EndX << ", " << s.EndY;
+    }
+    EXPECT_GT(s.StartX, canvas[0]);  // the far edge's pixel on a map shown small
+    // Just past the map shown, a press is not taken.
+    const float last = s.StartX;
+    test::SendMouse(map, QEvent::MouseButtonPress, shown.bottomRight() + QPointF(0.01, 0),
+                    Qt::LeftButton);
+    EXPECT_EQ(s.StartX, last);
 }
 
 TEST(WindowRun, AFailureIsShownAndTheWindowStaysUsable) {

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/continued_record.h"
 #include "app/replay_host.h"
+#include "app/session_recorder.h"
 #include "core/error.h"
 #include "core/leading_number.h"
 #include "io/results_file.h"
@@ -271,11 +273,17 @@ TEST_F(ReplayTest, RunsIntoOneResultsFileReplayToTheSameBytes) {
     ASSERT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
     EXPECT_EQ(ReadFile(again), written);
 
-    // Without what the second run took over, its clicks place another area.
+    // Without what the second run took over, its clicks would place another
+    // area: refused, and the file rebuilt before keeps its bytes.
     Session forgetful = session;
     forgetful.runs[1].inherited = {};
-    EXPECT_EQ(ReplaySession(forgetful, live.sessionPath(), again).outcome.end, RunEnd::Completed);
-    EXPECT_NE(ReadFile(again), written);
+    const RunOutcome refused = ReplaySession(forgetful, live.sessionPath(), again).outcome;
+    EXPECT_EQ(refused.end, RunEnd::Failed);
+    EXPECT_NE(refused.message.find("runs[1].inherited.RmsAreaWidth: 0 is not what the runs "
+                                   "before it leave (10)"),
+              std::string::npos)
+        << refused.message;
+    EXPECT_EQ(ReadFile(again), written);
 
     // Save As writes a new header, and the record starts again with it.
     WriteResultsHeader(live.state.ResultsFileName);
@@ -283,6 +291,69 @@ TEST_F(ReplayTest, RunsIntoOneResultsFileReplayToTheSameBytes) {
     live.host.answers["Skip image?"] = {Answer::Yes};
     ASSERT_EQ(live.run("000", "000").end, RunEnd::Completed);
     EXPECT_EQ(ReadSession(live.sessionPath()).runs.size(), 1u);
+}
+
+// What a record leaves a run is checked against what the run took over, so
+// the records the window writes where its state holds more than the record
+// must still replay: a run after one stopped on image 0 once its roughness
+// area and corner were chosen (which the record does not hold), a restart
+// that goes on with the results file (image 0's values restored from the
+// record, where the run before had none), and the first run of a new record
+// after Save As (the roughness area and corner of the earlier work).
+TEST_F(ReplayTest, RecordsTheWindowWritesWhereItsStateHoldsMoreStillReplay) {
+    LiveRun live;
+    auto replaysAsWritten = [&live](const char* step) {
+        SCOPED_TRACE(step);
+        const std::string again = (live.dir_ / "again.dat").string();
+        const ReplayResult result =
+            ReplaySession(ReadSession(live.sessionPath()), live.sessionPath(), again);
+        EXPECT_EQ(result.outcome.end, RunEnd::Completed) << result.outcome.message;
+        EXPECT_EQ(ReadFile(again), ReadFile(live.state.ResultsFileName));
+        fs::remove(again);
+    };
+    // Stopped on image 0 after its roughness area and corner: no row, no entry.
+    live.host.corners = {"Bottom Left", "Bottom Left"};
+    live.scriptImage(0);
+    live.host.onCaption["Calculating average area"] = [] { throw RunStopped{}; };
+    ASSERT_EQ(live.run("000", "001").end, RunEnd::Stopped);
+    live.host.onCaption.clear();
+    // The next Start places image 1's area with the size and corner chosen then.
+    live.scriptImage(1);
+    ASSERT_EQ(live.run("001", "001").end, RunEnd::Completed);
+    live.scriptImage(0);
+    ASSERT_EQ(live.run("000", "000").end, RunEnd::Completed);
+    Session record = ReadSession(live.sessionPath());
+    ASSERT_EQ(record.runs.size(), 3u);
+    EXPECT_TRUE(record.runs[0].images.empty());
+    EXPECT_EQ(record.runs[1].inherited, (InheritedState{10, 10, "Bottom Left", {}}));
+    replaysAsWritten("after a stop on image 0");
+
+    // A restart on the results file: the window restores what the record leaves.
+    SessionRecorder restarted(live.state);
+    restarted.continueRecord(live.state.ResultsFileName);
+    const InheritedState left = StateLeftBy(restarted.record());
+    ASSERT_TRUE(left.reference.volume);
+    live.state.selection = {};
+    live.state.selection.RmsAreaWidth = left.RmsAreaWidth;
+    live.state.selection.RmsAreaHeight = left.RmsAreaHeight;
+    live.state.selection.CornerChoice = left.CornerChoice;
+    live.state.reference = left.reference;
+    live.host.settings.IndexStart = live.host.settings.IndexEnd = "002";
+    live.scriptImage(2);
+    ASSERT_EQ(BatchRun(live.host.seams({&restarted}), live.state).run().end, RunEnd::Completed);
+    EXPECT_EQ(ReadSession(live.sessionPath()).runs.at(3).inherited.reference, left.reference);
+    replaysAsWritten("after a restart");
+
+    // Save As: a new header and a new record, the window's state as it was.
+    WriteResultsHeader(live.state.ResultsFileName);
+    live.recorder.startNewRecord();
+    live.state.reference = {};
+    live.scriptImage(3);
+    ASSERT_EQ(live.run("003", "003").end, RunEnd::Completed);
+    record = ReadSession(live.sessionPath());
+    ASSERT_EQ(record.runs.size(), 1u);
+    EXPECT_EQ(record.runs[0].inherited, (InheritedState{10, 10, "Bottom Left", {}}));
+    replaysAsWritten("after Save As");
 }
 
 // Runs that failed before their first image (an image resolution the file
@@ -438,6 +509,21 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
     WriteSampleSeries((work_ / "series").string(), "img", ".dat", SampleSeriesOptions{});
     const Session good =
         ReadSession((fs::path(TOWER_SOURCE_DIR) / "tests/replay/sample/session.json").string());
+    // The sample's run as two Starts of the window: image 0, then images 1
+    // and 2 with the roughness area and corner image 0 left.
+    auto split = [](Session& s) {
+        SessionRun second = s.runs[0];
+        s.runs[0].settings.text.IndexEnd = "000";
+        s.runs[0].images.resize(1);
+        second.settings.text.IndexStart = "001";
+        second.images.erase(second.images.begin());
+        second.inherited = {30, 20, "Top Left", {}};
+        s.runs.push_back(second);
+    };
+    // Image `k`'s selections of `kind` replaced.
+    auto setting = [](std::size_t k, Ask kind, std::vector<double> values) {
+        return [=](Session& s) { s.runs[0].images[k].selections.set(kind, values); };
+    };
     struct Case {
         const char* name;
         std::function<void(Session&)> change;
@@ -484,6 +570,43 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
          "/session.json: canvas: 100 x 100 is not the map the window draws for 256 points a side"},
         {"too few entries for a completed run", [](Session& s) { s.runs[0].images.pop_back(); },
          "/session.json: images: the run is recorded as completed but holds 2 entries"},
+        // Presses no window can record: the map takes them only over itself.
+        {"line pressed above the map", setting(0, Ask::ReferenceLine, {20, -5, 186, 236}),
+         "/session.json: images[0].lines: image 0: reference line 2 of 4 is pressed at row -5, "
+         "off the 257 x 257 map"},
+        {"line pressed below the map on a later image",
+         setting(2, Ask::ReferenceLine, {20, 70, 186, 1000}),
+         "/session.json: images[2].lines: image 2: reference line 4 of 4 is pressed at row 1000"},
+        {"low area pressed beside the map",
+         setting(1, Ask::LowArea, {20, 20, 80, 70, 300, 186, 236, 236}),
+         "/session.json: images[1].lowAreas: image 1: low area 2 of 2 is pressed at (300, 186), "
+         "off the 257 x 257 map"},
+        // What a run took over differs from what the runs before it left.
+        {"roughness area other than the one left",
+         [&split](Session& s) {
+             split(s);
+             s.runs[1].inherited.RmsAreaWidth = 0;
+         },
+         "/session.json: runs[1].inherited.RmsAreaWidth: 0 is not what the runs before it leave "
+         "(30)"},
+        {"corner other than the one left",
+         [&split](Session& s) {
+             split(s);
+             s.runs[1].inherited.CornerChoice = "Bottom Right";
+         },
+         "/session.json: runs[1].inherited.CornerChoice: \"Bottom Right\" is not what the runs "
+         "before it leave (\"Top Left\")"},
+        {"image 0 values no run set",
+         [&split](Session& s) {
+             split(s);
+             s.runs[1].inherited.reference = {0.5, 0.25};
+         },
+         "/session.json: runs[1].inherited.ReferenceVolume: 0.5 is not what the runs before it "
+         "leave (none)"},
+        {"image 0 values before the first run",
+         [](Session& s) { s.runs[0].inherited.reference.height = 0.25; },
+         "/session.json: inherited.ReferenceHeight: 0.25 is not what the runs before it leave "
+         "(none)"},
         // Images that cannot be read, found before the first one is.
         {"later image missing", [this](Session&) { fs::remove(work_ / "series/img002.dat"); },
          "Image 2: Cannot open "},
