@@ -101,6 +101,36 @@ void CheckBoxesOnGrid(const SessionRun& run, int n, const std::string& where) {
     }
 }
 
+// Every roughness area a click places on an analysed image (the size dragged
+// on image 0, or taken over, with the click at the chosen corner) lies on
+// the N x N grid as the run needs it; otherwise an Error as above. Without a
+// corner a click places nothing: the area stays the second tower box.
+void CheckPlacedAreasOnGrid(const SessionRun& run, int n, const std::string& where) {
+    SelectionState s;
+    s.RmsAreaWidth = run.inherited.RmsAreaWidth;
+    s.RmsAreaHeight = run.inherited.RmsAreaHeight;
+    s.CornerChoice = run.inherited.CornerChoice;
+    for (std::size_t k = 0; k < run.images.size(); ++k) {
+        const SessionImage& image = run.images[k];
+        if (image.skip) continue;
+        for (const Gesture& drag : StoredGestures(image, Ask::RoughnessArea))
+            TakeRoughnessAreaSize(s, drag);
+        if (image.corner) s.CornerChoice = *image.corner;
+        for (const Gesture& click : StoredGestures(image, Ask::RoughnessClick)) {
+            if (s.CornerChoice.empty()) continue;
+            // Where the mouse handlers put the click's end.
+            const CanvasPoint at = DraggedRectangle(click).corner[3];
+            SelectionRectangle area;
+            PlaceRoughnessArea(s.CornerChoice, at.x, at.y, s.RmsAreaWidth, s.RmsAreaHeight, area);
+            if (const auto reason = CheckRoughnessArea(area, n)) {
+                throw Error(where + "images[" + std::to_string(k) + "]." +
+                            std::string(FindSelectionKind(Ask::RoughnessClick)->sessionKey) +
+                            ": image " + NumberText(image.index) + ": " + *reason);
+            }
+        }
+    }
+}
+
 // Where a recorded press stands, as the session gives it: a line by its row.
 std::string PressText(const SelectionKind& kind, const Gesture& gesture) {
     if (StoredWidth(kind.stored) == 1) return "row " + NumberText(gesture[1]);
@@ -256,6 +286,7 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan, HeightMatrix gri
         }
         CheckBoxesOnGrid(run, params.N, sessionPath + ": " + where);
         CheckPressesOnMap(run, sessionPath + ": " + where);
+        CheckPlacedAreasOnGrid(run, params.N, sessionPath + ": " + where);
         left = StateAfterRun(left, run);
         if (run.end == RecordedEnd::Completed && visited.size() > run.images.size()) {
             throw Error(sessionPath + ": " + where + "images: the run is recorded as completed " +

@@ -23,7 +23,8 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
 // - the session itself: a lone run's range, and that of every run that
 //   records images, holds an image, and every entry's index is one its
 //   run's range reaches, and every box an analysed image records (tower,
-//   towerAgain, roughness) lies on the run's grid as the run needs it;
+//   towerAgain, roughness, and the area each roughnessClick places) lies on
+//   the run's grid as the run needs it;
 //   every press recorded lies where the window takes presses on the run's
 //   map; and every run took over what the runs before it left, as the
 //   window carries or restores its state;

@@ -581,6 +581,11 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
          setting(1, Ask::LowArea, {20, 20, 80, 70, 300, 186, 236, 236}),
          "/session.json: images[1].lowAreas: image 1: low area 2 of 2 is pressed at (300, 186), "
          "off the 257 x 257 map"},
+        // A click is kept where it was released, anywhere; the area it places is not.
+        {"click placing the roughness area past the grid",
+         setting(1, Ask::RoughnessClick, {240, 180}),
+         "/session.json: images[1].roughnessClick: image 1: The rectangle reaches outside the "
+         "image at (270, 200)"},
         // What a run took over differs from what the runs before it left.
         {"roughness area other than the one left",
          [&split](Session& s) {
