@@ -199,6 +199,16 @@ TEST_F(HostilePaths, SessionsAndRunsRefusedBeforeTheResultsFile) {
          "runs[0]: the field \"inherted\" is unknown; did you mean \"inherited\"?"},
         {"misspelt end", twoRuns("\"end\"", "\"End\""), "--results " + results,
          "runs[0]: the field \"End\" is unknown; did you mean \"end\"?"},
+        // What no window records would replay with other numbers.
+        {"line pressed above the map",
+         edited("\"lines\": [20, 70, 186, 236]", "\"lines\": [20, -5, 186, 236]"), "",
+         "images[0].lines: image 0: reference line 2 of 4 is pressed at row -5, off the 257 x "
+         "257 map"},
+        {"canvas of another N", edited("\"canvas\": [257, 257]", "\"canvas\": [100, 100]"), "",
+         "canvas: 100 x 100 is not the map the window draws for 256 points a side"},
+        {"inherited other than left", twoRuns("\"RmsAreaWidth\": 30", "\"RmsAreaWidth\": 0"),
+         "--results " + results,
+         "runs[1].inherited.RmsAreaWidth: 0 is not what the runs before it leave (30)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
