@@ -193,29 +193,41 @@ void CheckInherited(const SessionRun& run, const SessionRun* before, const Inher
     const std::string field = where + "inherited.";
     auto refuse = [&field](const char* name, const std::string& recorded,
                            const std::string& expected) {
-        throw Error(field + name + ": " + recorded + " is not what the runs before it leave (" +
-                    expected + ")");
+        throw Error(field + name + ": " + recorded + " is not " + expected);
+    };
+    auto leaves = [](const std::string& value) {
+        return "what the runs before it leave (" + value + ")";
     };
     if (before && !EndedUnfinishedOnImageZero(*before)) {
         if (taken.RmsAreaWidth != left.RmsAreaWidth)
             refuse("RmsAreaWidth", std::to_string(taken.RmsAreaWidth),
-                   std::to_string(left.RmsAreaWidth));
+                   leaves(std::to_string(left.RmsAreaWidth)));
         if (taken.RmsAreaHeight != left.RmsAreaHeight)
             refuse("RmsAreaHeight", NumberText(taken.RmsAreaHeight),
-                   NumberText(left.RmsAreaHeight));
+                   leaves(NumberText(left.RmsAreaHeight)));
         if (taken.CornerChoice != left.CornerChoice)
-            refuse("CornerChoice", QuotedText(taken.CornerChoice), QuotedText(left.CornerChoice));
+            refuse("CornerChoice", QuotedText(taken.CornerChoice),
+                   leaves(QuotedText(left.CornerChoice)));
     }
+    const ResultsReference& reference = taken.reference;
     const ResultsReference carried = before ? before->inherited.reference : ResultsReference{};
-    if (taken.reference == carried || taken.reference == left.reference) return;
-    const bool volume = taken.reference.volume != left.reference.volume;
+    if (reference == carried || reference == left.reference) return;
+    // Named against the values whose volume the run took, when it took one.
+    const bool likeBefore = before && reference.volume == carried.volume;
+    const ResultsReference& expected = likeBefore ? carried : left.reference;
+    const ResultsReference& other = likeBefore ? left.reference : carried;
+    const bool volume = reference.volume != expected.volume;
     const char* name = volume ? "ReferenceVolume" : "ReferenceHeight";
     const std::optional<double> ResultsReference::*value =
         volume ? &ResultsReference::volume : &ResultsReference::height;
-    std::string expected = Shown(left.reference.*value);
-    if (before && carried.*value != left.reference.*value)
-        expected += ", or as the run before took it over, " + Shown(carried.*value);
-    refuse(name, Shown(taken.reference.*value), expected);
+    const std::string tookOver = "what the run before took over (";
+    std::string what = likeBefore ? tookOver + Shown(carried.*value) + ")"
+                                  : leaves(Shown(left.reference.*value));
+    if (before && other.*value != expected.*value) {
+        what += ", nor " + (likeBefore ? leaves(Shown(other.*value))
+                                       : tookOver + Shown(other.*value) + ")");
+    }
+    refuse(name, Shown(reference.*value), what);
 }
 
 }  // namespace

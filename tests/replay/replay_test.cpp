@@ -608,6 +608,14 @@ TEST_F(ReplayTest, ReplayFailuresNameTheImageAndTheSessionField) {
          },
          "/session.json: runs[1].inherited.ReferenceVolume: 0.5 is not what the runs before it "
          "leave (none)"},
+        {"image 0 values of neither kind",
+         [&split](Session& s) {
+             split(s);
+             s.runs[0].images[0].reference = {1, 2};
+             s.runs[1].inherited.reference = {1, 0.25};
+         },
+         "/session.json: runs[1].inherited.ReferenceHeight: 0.25 is not what the runs before it "
+         "leave (2), nor what the run before took over (none)"},
         {"image 0 values before the first run",
          [](Session& s) { s.runs[0].inherited.reference.height = 0.25; },
          "/session.json: inherited.ReferenceHeight: 0.25 is not what the runs before it leave "
