@@ -224,6 +224,16 @@ void RowSlopeTerms(const ParaboloidCoefficients& p, SlopeFactors g, int n,
     }
 }
 
+// f(y) = (1 / sqrt((u2 + rowTerms(y)) + 1)) * (t(y) - model(y)) for the n
+// points of one column: the slope correction, where the flattening spends
+// most of its time.
+TOWER_ALSO_FOR_AVX2
+void SlopeCorrectColumn(const double* t, const double* model, const double* rowTerms, double u2,
+                        int n, double* f) {
+    TOWER_INDEPENDENT_ITERATIONS
+    for (int y = 0; y < n; ++y) f[y] = (1 / std::sqrt((u2 + rowTerms[y]) + 1)) * (t[y] - model[y]);
+}
+
 }  // namespace
 
 Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficients& p,
@@ -275,11 +285,7 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
             if (writes) {
                 double* f = flattened.column(x).data();
                 const double u = (x - p.x0) * g.gx;
-                const double u2 = u * u;
-                TOWER_INDEPENDENT_ITERATIONS
-                for (int y = 0; y < n; ++y) {
-                    f[y] = (1 / std::sqrt((u2 + rowTerms[y]) + 1)) * (t[y] - model[y]);
-                }
+                SlopeCorrectColumn(t, model.data(), rowTerms.data(), u * u, n, f);
                 extremes.visitAll(flattened.column(x));
             }
             r = MinDifference(tilted.column(x), model, r);

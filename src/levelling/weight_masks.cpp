@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <vector>
 
 namespace tower {
 
@@ -28,19 +30,22 @@ void BuildLowAreaWeight(const SelectionRectangle& first, const SelectionRectangl
     weight.resizeForOverwrite(n);
     const CornerPair a = CornersOf(first);
     const CornerPair b = CornersOf(second);
+    // A column is all 0 or the rows of the rectangle that decides it: the
+    // column of each rectangle is built once and copied.
+    std::vector<int16_t> ofA(static_cast<std::size_t>(n)), ofB(static_cast<std::size_t>(n));
+    for (int y = 0; y < n; ++y) {
+        ofA[y] = (a.ya < y && y < a.yb) ? 1 : 0;
+        ofB[y] = (b.ya < y && y < b.yb) ? 1 : 0;
+    }
     for (int x = 0; x < n; ++x) {
-        const CornerPair* decides = nullptr;
-        if (a.xa < x && x < a.xb) {
-            decides = &a;
-        } else if (b.xa < x && x < b.xb) {
-            decides = &b;
-        }
         auto column = weight.column(x);
-        if (decides == nullptr) {
+        if (a.xa < x && x < a.xb) {
+            std::ranges::copy(ofA, column.begin());
+        } else if (b.xa < x && x < b.xb) {
+            std::ranges::copy(ofB, column.begin());
+        } else {
             std::ranges::fill(column, 0);
-            continue;
         }
-        for (int y = 0; y < n; ++y) column[y] = (decides->ya < y && y < decides->yb) ? 1 : 0;
     }
 }
 
