@@ -10,10 +10,9 @@
 #define TOWER_INDEPENDENT_ITERATIONS
 #endif
 
-// Placed on a function of element-wise loops over doubles whose cost is in
-// the arithmetic (square roots, divisions): builds it a second time for AVX2,
-// four doubles to a register instead of two, taken when the processor has
-// it. Every value comes from the same IEEE operations in either build (AVX2
+// Placed on a function of element-wise loops over doubles: builds it a
+// second time for AVX2, four doubles to a register instead of two, taken when
+// the processor has it. Every value comes from the same IEEE operations in either build (AVX2
 // brings no fused multiply-add, and contraction is off), so the results are
 // the same to the last bit. GCC on x86-64 only; elsewhere the one build.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)

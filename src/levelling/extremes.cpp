@@ -2,9 +2,20 @@
 
 #include <cmath>
 
+#include "core/vectorize.h"
 #include "levelling/extremes_tracker.h"
 
 namespace tower {
+
+namespace {
+
+// v(i) = v(i) + lift for the n values of one column.
+TOWER_ALSO_FOR_AVX2
+void AddToColumn(double* v, int n, double lift) {
+    for (int i = 0; i < n; ++i) v[i] = v[i] + lift;
+}
+
+}  // namespace
 
 Extremes FindExtremes(const HeightMatrix& grid) {
     ExtremesTracker t;
@@ -21,7 +32,7 @@ Extremes LiftToNonNegative(HeightMatrix& grid, Extremes current) {
         // while it is still in the cache.
         for (int x = 0; x < grid.size(); ++x) {
             const auto column = grid.column(x);
-            for (double& v : column) v = v + lift;
+            AddToColumn(column.data(), grid.size(), lift);
             t.visitAll(column);
         }
         current = t.result();

@@ -86,9 +86,14 @@ struct ParaboloidMoments {
         if (c.allUnit) {
             for (int y = 0; y < n; ++y) addUnitPoint(y);
         } else if (c.zeroOrUnit) {
-            // The points of weight 1 in order, without a test per point.
+            // The points of weight 1 in order, without a test per point,
+            // each asking for the same row of the next column ahead (as the
+            // plane fit does).
             for (const RowRun& run : unitRuns) {
-                for (int y = run.first; y < run.end; ++y) addUnitPoint(y);
+                for (int y = run.first; y < run.end; ++y) {
+                    __builtin_prefetch(z + n + y);
+                    addUnitPoint(y);
+                }
             }
         } else {
             for (int y = 0; y < n; ++y) {

@@ -61,9 +61,14 @@ struct PlaneSums {
             lyz = zy[1];
         } else if (c.zeroOrUnit) {
             // The points of weight 1, run after run, in the order of the
-            // loop below, without a test per point.
+            // loop below, without a test per point. Each asks for the same
+            // row of the next column ahead of its use: a run starts midway
+            // into a memory page, where the processor's own prefetching of a
+            // large grid starts late.
+            const int n = static_cast<int>(oneY.size());
             for (const RowRun& run : unitRuns) {
                 for (int y = run.first; y < run.end; ++y) {
+                    __builtin_prefetch(z + n + y);
                     const double yd = y;
                     lz += z[y];
                     lxz += xd * z[y];

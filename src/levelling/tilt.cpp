@@ -26,6 +26,19 @@ TiltAngles TiltAnglesOf(const PlaneCoefficients& plane, int n, double scanSize) 
     return {ArcCos(sx / r) * 180 / pi, ArcCos(sy / r) * 180 / pi};
 }
 
+namespace {
+
+// t(y) = ((p1x + p2y(y)) + z(y)) - p0 for the n points of one column; `t`
+// may be `z`.
+TOWER_ALSO_FOR_AVX2
+void SubtractFromColumn(const double* z, double p1x, const double* p2y, double p0, int n,
+                        double* t) {
+    TOWER_INDEPENDENT_ITERATIONS
+    for (int y = 0; y < n; ++y) t[y] = ((p1x + p2y[y]) + z[y]) - p0;
+}
+
+}  // namespace
+
 Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane,
                        HeightMatrix& tilted) {
     const int n = image.size();
@@ -41,8 +54,7 @@ Extremes SubtractPlane(const HeightMatrix& image, const PlaneCoefficients& plane
         const double* z = image.column(x).data();
         double* t = tilted.column(x).data();
         const double p1x = plane.p1 * x;
-        TOWER_INDEPENDENT_ITERATIONS
-        for (int y = 0; y < n; ++y) t[y] = ((p1x + p2y[y]) + z[y]) - p0;
+        SubtractFromColumn(z, p1x, p2y.data(), p0, n, t);
         extremes.visitAll(tilted.column(x));
     }
     return extremes.result();
