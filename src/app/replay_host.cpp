@@ -150,23 +150,6 @@ bool ReplayHost::isTicked(Switch which) const {
 
 namespace {
 
-// A results file with a session record beside it belongs to that session: a
-// replay of another one would replace rows it cannot rebuild.
-void CheckResultsBelongToSession(const std::string& resultsFile, const std::string& sessionPath) {
-    if (::access(resultsFile.c_str(), F_OK) != 0) return;
-    const std::string record = SessionFileNameFor(resultsFile);
-    if (::access(record.c_str(), F_OK) != 0 || SameFile(record, sessionPath)) return;
-    std::string theirs, ours;
-    try {
-        ReadWholeFile(record, kMaxSessionFileSize, theirs);
-        ReadWholeFile(sessionPath, kMaxSessionFileSize, ours);
-    } catch (const Error&) {
-    }
-    if (!theirs.empty() && theirs == ours) return;  // a copy of this session
-    throw Error(resultsFile + " belongs to the session " + record + ", not to " + sessionPath +
-                "; give another results file with --results");
-}
-
 // Memory that ran out outside an image: told with the largest images the
 // replay reads.
 std::string OutOfMemoryText(const ReplayPlan& plan) {

@@ -17,6 +17,7 @@
 #include "display/line_overlays.h"
 #include "display/selection.h"
 #include "io/file_checks.h"
+#include "io/file_kinds.h"
 #include "io/image_reader.h"
 #include "io/memory_check.h"
 
@@ -246,15 +247,29 @@ void CheckResultsIsNoInput(const std::string& results, const std::string& sessio
     });
 }
 
-ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan, HeightMatrix grid) {
+void CheckResultsBelongToSession(const std::string& resultsFile, const std::string& sessionPath) {
+    if (::access(resultsFile.c_str(), F_OK) != 0) return;
+    const std::string record = SessionFileNameFor(resultsFile);
+    if (::access(record.c_str(), F_OK) != 0 || SameFile(record, sessionPath)) return;
+    std::string theirs, ours;
+    try {
+        ReadWholeFile(record, kMaxSessionFileSize, theirs);
+        ReadWholeFile(sessionPath, kMaxSessionFileSize, ours);
+    } catch (const Error&) {
+    }
+    if (!theirs.empty() && theirs == ours) return;  // a copy of this session
+    throw Error(resultsFile + " belongs to the session " + record + ", not to " + sessionPath +
+                "; give another results file with --results");
+}
+
+void CheckReplayPlan(const ReplayPlan& plan) {
     const std::string& sessionPath = plan.sessionPath;
     const std::string& resultsFile = plan.resultsFile;
     const OutputTarget target = CheckOutputTarget(resultsFile);
     CheckFolderWritable(FolderOf(target.path));
 
     const bool several = plan.runs.size() > 1;
-    const std::optional<std::uint64_t> available = AvailableMemory();
-    std::optional<ImageReadAhead> firstImage;
+    bool anyImage = false;
     InheritedState left;  // what the runs so far leave
     for (std::size_t r = 0; r < plan.runs.size(); ++r) {
         const SessionRun& run = *plan.runs[r].record;
@@ -281,6 +296,7 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan, HeightMatrix gri
             throw Error(sessionPath + ": " + where + "settings.IndexEnd: the range " +
                         RangeText(run.settings.text) + " holds no image");
         }
+        anyImage = anyImage || !empty;
         // The entries are the images the run visited, in its order; a run
         // recorded as completed holds every image of its range.
         std::vector<std::string> visited;
@@ -321,31 +337,49 @@ ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan, HeightMatrix gri
         }
         CheckResultsIsNoInput(resultsFile, sessionPath, input, params);
         if (SavesLevelledFiles(run)) CheckFolderWritable(FolderOf(input.InputBaseName));
-        if (!empty) {
-            try {
-                CheckEnoughMemory(params.N, RunMemoryNeed(params.N), available);
-            } catch (const Error& e) {
-                throw Error((several ? "Run " + std::to_string(r + 1) + ": " : std::string()) +
-                            e.what());
-            }
-        }
-
-        // The first image the replay reads.
-        if (!firstImage && !empty) {
-            const std::string first =
-                ImageFileName(input.InputBaseName, params.first, input.InputExtension);
-            try {
-                firstImage =
-                    ImageReadAhead::Read(first, params.N, run.settings.layout, std::move(grid));
-            } catch (const Error& e) {
-                throw Error((several ? "Run " + std::to_string(r + 1) + ", " : std::string()) +
-                            "Image " + NumberText(params.first) + ": " + e.what());
-            }
-        }
     }
     // A window's run of an empty range among others is a record of nothing;
     // a session of nothing but such runs is never what was meant.
-    if (!firstImage) throw Error(sessionPath + ": runs: the session records no run over an image");
+    if (!anyImage) throw Error(sessionPath + ": runs: the session records no run over an image");
+}
+
+void CheckReplayWouldStart(const ReplayPlan& plan) {
+    if (plan.refusal) throw Error(*plan.refusal);
+    CheckResultsBelongToSession(plan.resultsFile, plan.sessionPath);
+    const OutputTarget target = CheckOutputTarget(plan.resultsFile);
+    if (target.mode) CheckOwnKind(target.path, plan.resultsFile, {FileKind::Results});
+    CheckReplayPlan(plan);
+}
+
+ImageReadAhead CheckReplayBeforeWriting(const ReplayPlan& plan, HeightMatrix grid) {
+    CheckReplayPlan(plan);
+    // What holds only on the machine that replays: the memory each run needs,
+    // and the first image the replay reads.
+    const bool several = plan.runs.size() > 1;
+    const std::optional<std::uint64_t> available = AvailableMemory();
+    std::optional<ImageReadAhead> firstImage;
+    for (std::size_t r = 0; r < plan.runs.size(); ++r) {
+        const PlannedRun& planned = plan.runs[r];
+        if (planned.passedOver || !planned.parameters.continues(planned.parameters.first)) continue;
+        const RunParameters& params = planned.parameters;
+        const std::string run = several ? "Run " + std::to_string(r + 1) : std::string();
+        try {
+            CheckEnoughMemory(params.N, RunMemoryNeed(params.N), available);
+        } catch (const Error& e) {
+            throw Error((several ? run + ": " : std::string()) + e.what());
+        }
+        if (firstImage) continue;
+        const InputSeries& input = planned.input;
+        const std::string first =
+            ImageFileName(input.InputBaseName, params.first, input.InputExtension);
+        try {
+            firstImage = ImageReadAhead::Read(first, params.N, planned.record->settings.layout,
+                                              std::move(grid));
+        } catch (const Error& e) {
+            throw Error((several ? run + ", " : std::string()) + "Image " +
+                        NumberText(params.first) + ": " + e.what());
+        }
+    }
     return std::move(*firstImage);
 }
 

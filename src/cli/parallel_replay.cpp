@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "app/replay_host.h"
+#include "app/run_preflight.h"
 #include "cli/heap_pages.h"
 #include "app/batch_run.h"
 #include "io/atomic_file.h"
@@ -131,6 +132,13 @@ std::vector<Job> PrepareJobs(const std::vector<std::string>& sessions) {
         }
     }
     return jobs;
+}
+
+// A session's failure in one line, "tower-batch: SESSION: why"; the session
+// is named once when `why` already starts with it.
+std::string FailureLine(const std::string& session, const std::string& why) {
+    const std::string named = session + ": ";
+    return "tower-batch: " + (why.starts_with(named) ? why : named + why);
 }
 
 // A worker process replays the sessions it is handed one after another. Its
@@ -327,11 +335,19 @@ bool ReplayAndCountRows(const ReplayPlan& plan, std::string& report) {
 int CheckSessions(const std::vector<std::string>& sessions, std::ostream& out, std::ostream& err) {
     bool anyRefused = false;
     for (const Job& job : PrepareJobs(sessions)) {
-        if (job.refusal.empty()) {
+        std::string refusal = job.refusal;
+        if (refusal.empty()) {
+            try {
+                CheckReplayWouldStart(*job.plan);
+            } catch (const std::exception& e) {
+                refusal = e.what();
+            }
+        }
+        if (refusal.empty()) {
             out << job.sessionPath << ": writes " << job.plan->resultsFile << "\n";
         } else {
             anyRefused = true;
-            err << "tower-batch: " << job.sessionPath << ": " << job.refusal << "\n";
+            err << FailureLine(job.sessionPath, refusal) << "\n";
         }
     }
     return anyRefused ? 1 : 0;
@@ -347,7 +363,7 @@ int ReplaySessionsInParallel(const std::vector<std::string>& sessions, int jobs,
     auto failed = [&](const Job& job, const std::string& why) {
         anyFailed = true;
         ended[static_cast<std::size_t>(&job - prepared.data())] = true;
-        err << "tower-batch: " << job.sessionPath << ": " << why << std::endl;
+        err << FailureLine(job.sessionPath, why) << std::endl;
     };
     // Nothing buffered may be copied into a child.
     out.flush();

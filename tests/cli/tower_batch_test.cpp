@@ -343,4 +343,67 @@ TEST_F(TowerBatch, CheckRefusesWhatASideBySideReplayWouldAndWritesNothing) {
     EXPECT_EQ(run("--list " + (work_ / "nowhere.txt").string()), 2);
 }
 
+// --check refuses each session its replay would refuse before writing, with
+// the replay's message, beside one that replays; nothing is written.
+TEST_F(TowerBatch, CheckRefusesWhatTheReplayRefusesBeforeWritingWithItsMessage) {
+    auto edited = [](const char* file, const std::string& from, const std::string& to) {
+        std::string text = ReadFile(fs::path(TOWER_SOURCE_DIR) / file);
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    const char* sample = "samples/sample-session.json";
+    const char* twoRuns = "tests/replay/two-runs/session.json";
+    const struct {
+        const char* name;
+        std::string session;
+        std::string says;
+    } cases[] = {
+        {"line pressed off the map",
+         edited(sample, "\"lines\": [20, 70, 186, 236]", "\"lines\": [20, -5, 186, 236]"),
+         "images[0].lines: image 0: reference line 2 of 4 is pressed at row -5, off the 257 x 257 "
+         "map"},
+        {"inherited other than left",
+         edited(twoRuns, "\"RmsAreaWidth\": 30", "\"RmsAreaWidth\": 0"),
+         "runs[1].inherited.RmsAreaWidth: 0 is not what the runs before it leave (30)"},
+        {"canvas of another N", edited(sample, "\"canvas\": [257, 257]", "\"canvas\": [100, 100]"),
+         "canvas: 100 x 100 is not the map the window draws for 256 points a side (257 x 257)"},
+        {"tower box off the grid",
+         edited(sample, "\"tower\": [90, 90, 166, 166]", "\"tower\": [90, 90, 257, 166]"),
+         "images[0].tower: image 0: "},
+        {"image missing", edited(sample, "series/img000.dat", "series/gone000.dat"),
+         "Image 0: Cannot open "},
+        {"settings refused", edited(sample, "\"IndexStep\": \"1\"", "\"IndexStep\": \"0\""),
+         "The step of the image index is 0"},
+        {"results of another kind", edited(sample, "\"results.dat\"", "\"notes.txt\""),
+         "notes.txt is not a results file"},
+    };
+    WriteSession(work_ / "good.json", "series/img000.dat", "good.dat");
+    const std::string good = (work_ / "good.json").string();
+    const std::string session = (work_ / "refused.json").string();
+    tower::test::WriteFile((work_ / "notes.txt").string(), "kept\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tower::test::WriteFile(session, c.session);
+        EXPECT_EQ(run("--check " + good + " " + session), 1);
+        EXPECT_EQ(out(), good + ": writes " + (work_ / "good.dat").string() + "\n");
+        const std::string checked = err();
+        EXPECT_EQ(Lines(checked), 1) << checked;
+        EXPECT_TRUE(checked.starts_with("tower-batch: " + session + ": ")) << checked;
+        EXPECT_NE(checked.find(c.says), std::string::npos) << checked;
+
+        // The replay refuses it before writing, in the same words.
+        EXPECT_EQ(run("-j 1 " + session), 1);
+        const std::string replayed = err();
+        const std::size_t left = replayed.rfind("; ");
+        ASSERT_NE(left, std::string::npos) << replayed;
+        EXPECT_EQ(replayed.substr(0, left) + "\n", checked);
+        EXPECT_EQ(tower::test::FolderEntries(work_),
+                  (std::vector<std::string>{"err", "good.json", "notes.txt", "out", "refused.json",
+                                            "series", "session.json"}));
+        EXPECT_EQ(ReadFile(work_ / "notes.txt"), "kept\n");
+    }
+}
+
 }  // namespace
