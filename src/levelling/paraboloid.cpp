@@ -281,7 +281,7 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     // residuals take both signs, so the first pass almost never ends the
     // lowering, and it spares the square roots.
     ExtremesTracker extremes;
-    const auto pass = [&](bool writes) {
+    const auto pass = [&](bool writes, bool measures = true) {
         extremes = ExtremesTracker{};
         double r = 10000;
         for (int x = 0; x < n; ++x) {
@@ -293,7 +293,7 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
                 SlopeCorrectColumn(t, model.data(), rowTerms.data(), u * u, n, f);
                 extremes.visitAll(flattened.column(x));
             }
-            r = MinDifference(tilted.column(x), model, r);
+            if (measures) r = MinDifference(tilted.column(x), model, r);
         }
         return r;
     };
@@ -304,7 +304,7 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     constexpr int kMaxPasses = 64;
     double r = pass(false);
     if (r >= 0) {
-        pass(true);  // the built model is final
+        pass(true, false);  // the built model is final
     } else {
         for (int passes = 1; r < 0; ++passes) {
             if (passes == kMaxPasses) {
