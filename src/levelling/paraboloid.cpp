@@ -218,6 +218,27 @@ double MinDifference(std::span<const double> a, std::span<const double> b, doubl
     return r;
 }
 
+// The same for a column against the model before any lowering,
+// a(i) - (ax + bTerms(i)), each model value made as the model column's is and
+// never stored.
+double MinResidual(const double* a, double ax, const double* bTerms, std::size_t n, double r) {
+    const DoublePair axax = {ax, ax};
+    DoublePair lane0 = {r, r}, lane1 = lane0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const DoublePair d0 = LoadPair(a + i) - (axax + LoadPair(bTerms + i));
+        const DoublePair d1 = LoadPair(a + i + 2) - (axax + LoadPair(bTerms + i + 2));
+        lane0 = d0 < lane0 ? d0 : lane0;
+        lane1 = d1 < lane1 ? d1 : lane1;
+    }
+    for (double v : {lane0[0], lane0[1], lane1[0], lane1[1]}) r = v < r ? v : r;
+    for (; i < n; ++i) {
+        const double diff = a[i] - (ax + bTerms[i]);
+        if (diff < r) r = diff;
+    }
+    return r;
+}
+
 // ((y - Y0) * gy)^2 for every row: the y half of the slope cosine, the same
 // for every column.
 void RowSlopeTerms(const ParaboloidCoefficients& p, SlopeFactors g, int n,
@@ -262,9 +283,12 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     // model lowered in place, so every value is the same to the last bit.
     std::vector<double> lowerings;
     std::vector<double> model(static_cast<std::size_t>(n));
-    const auto modelColumn = [&](int x) {
+    const auto aTerm = [&](int x) {
         const double dx = x - p.x0;
-        const double ax = p.a * (dx * dx);
+        return p.a * (dx * dx);
+    };
+    const auto modelColumn = [&](int x) {
+        const double ax = aTerm(x);
         for (int y = 0; y < n; ++y) model[y] = ax + bTerms[y];
         for (double lower : lowerings) {
             for (int y = 0; y < n; ++y) model[y] = model[y] + lower;
@@ -279,20 +303,20 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     // and their extremes; the pass that finds no negative residual leaves the
     // model final, and what it wrote is the flattened image. A fit's
     // residuals take both signs, so the first pass almost never ends the
-    // lowering, and it spares the square roots.
+    // lowering, and it spares the square roots; it meets the model before
+    // any lowering, which it makes point by point without storing it. A
+    // writing pass after which nothing is lowered need not measure.
     ExtremesTracker extremes;
-    const auto pass = [&](bool writes, bool measures = true) {
+    const auto writingPass = [&](bool measures) {
         extremes = ExtremesTracker{};
         double r = 10000;
         for (int x = 0; x < n; ++x) {
             modelColumn(x);
             const double* t = tilted.column(x).data();
-            if (writes) {
-                double* f = flattened.column(x).data();
-                const double u = (x - p.x0) * g.gx;
-                SlopeCorrectColumn(t, model.data(), rowTerms.data(), u * u, n, f);
-                extremes.visitAll(flattened.column(x));
-            }
+            double* f = flattened.column(x).data();
+            const double u = (x - p.x0) * g.gx;
+            SlopeCorrectColumn(t, model.data(), rowTerms.data(), u * u, n, f);
+            extremes.visitAll(flattened.column(x));
             if (measures) r = MinDifference(tilted.column(x), model, r);
         }
         return r;
@@ -302,16 +326,20 @@ Extremes LowerAndFlatten(const HeightMatrix& tilted, const ParaboloidCoefficient
     // rounding of one addition, so more than a few passes means the data are
     // not finite numbers.
     constexpr int kMaxPasses = 64;
-    double r = pass(false);
+    double r = 10000;
+    for (int x = 0; x < n; ++x) {
+        r = MinResidual(tilted.column(x).data(), aTerm(x), bTerms.data(),
+                        static_cast<std::size_t>(n), r);
+    }
     if (r >= 0) {
-        pass(true, false);  // the built model is final
+        writingPass(false);  // the built model is final
     } else {
         for (int passes = 1; r < 0; ++passes) {
             if (passes == kMaxPasses) {
                 throw Error("The paraboloid could not be lowered under the data");
             }
             lowerings.push_back(r);
-            r = pass(true);
+            r = writingPass(true);
         }
     }
     return extremes.result();
