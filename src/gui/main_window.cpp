@@ -970,21 +970,21 @@ bool ImageFlattening::onSeriesOf(const QString& path) const {
 bool ImageFlattening::settleOtherSeries(const QString& path) {
     if (state_.ResultsFileName.empty()) return true;
     const std::string sessionPath = SessionFileNameFor(state_.ResultsFileName);
-    std::optional<SessionRun> last;
+    std::optional<std::string> rowsInput;  // the input of the last run that wrote a row
     try {
         if (std::filesystem::exists(sessionPath)) {
             const Session record = ReadSession(sessionPath);
             // The last run that wrote a row names the series of the rows.
             for (const SessionRun& run : record.runs)
-                for (const SessionImage& image : run.images)
-                    if (!image.skip) last = run;
+                if (std::any_of(run.images.begin(), run.images.end(),
+                                [](const SessionImage& image) { return !image.skip; }))
+                    rowsInput = run.input;
         }
     } catch (const std::exception&) {
         return true;  // an unreadable record is reported when it is continued
     }
-    if (!last) return true;
-    const QString rows =
-        SeriesOf(QString::fromStdString(PathFromSession(last->input, sessionPath)));
+    if (!rowsInput) return true;
+    const QString rows = SeriesOf(QString::fromStdString(PathFromSession(*rowsInput, sessionPath)));
     const QString chosen = SeriesOf(path);
     if (rows == chosen) return true;
     QMessageBox box(QMessageBox::Question, QStringLiteral("Load File"),
