@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include "gui/qt_text.h"
 #include "io/results_units.h"
 
 namespace tower {
@@ -57,9 +58,7 @@ QString ResultsTableModel::HeaderText(const std::string& column) {
     const QString name = QString::fromStdString(column);
     const std::string_view unit = ResultsColumnUnit(column);
     if (unit.empty()) return name;
-    return name + QStringLiteral("\n(") +
-           QString::fromUtf8(unit.data(), static_cast<qsizetype>(unit.size())) +
-           QStringLiteral(")");
+    return name + QStringLiteral("\n(") + FromView(unit) + QStringLiteral(")");
 }
 
 }  // namespace tower
