@@ -423,10 +423,11 @@ void SaveTrendChart(const ResultsTable& table, const QStringList& columns, const
     TrendChart trend(*chart);
     trend.fill(table, columns);
     // The legend under the chart, wrapped to the picture's width.
+    const QString legendHtml = trend.legendHtml();
     auto* legend = scene.addText({});
     legend->setTextWidth(size.width() - 20);
-    legend->setHtml(QStringLiteral("<div align=\"center\">%1</div>").arg(trend.legendHtml()));
-    const double legendHeight = trend.legendHtml().isEmpty() ? 0 : legend->boundingRect().height();
+    legend->setHtml(QStringLiteral("<div align=\"center\">%1</div>").arg(legendHtml));
+    const double legendHeight = legendHtml.isEmpty() ? 0 : legend->boundingRect().height();
     legend->setPos(10, size.height() - legendHeight - 4);
     chart->setGeometry(0, 0, size.width(), std::max(1.0, size.height() - legendHeight - 4));
     scene.setSceneRect(0, 0, size.width(), size.height());
