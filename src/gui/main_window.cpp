@@ -903,12 +903,10 @@ void ImageFlattening::resumeRecord(const std::string& sessionPath) {
     StageSwitches switches = last.settings.switches;
     HeaderLayout layout = last.settings.layout;
     for (const SessionImage& image : last.images) {
-        if (image.settings.PreTiltedYesNo) switches.PreTiltedYesNo = image.settings.PreTiltedYesNo;
-        if (image.settings.PreFlattenYesNo)
-            switches.PreFlattenYesNo = image.settings.PreFlattenYesNo;
-        if (image.settings.SaveTiltedData) switches.SaveTiltedData = image.settings.SaveTiltedData;
-        if (image.settings.SaveFlattenData)
-            switches.SaveFlattenData = image.settings.SaveFlattenData;
+        // Switches an image changed hold from there on.
+        for (auto field : {&StageSwitches::PreTiltedYesNo, &StageSwitches::PreFlattenYesNo,
+                           &StageSwitches::SaveTiltedData, &StageSwitches::SaveFlattenData})
+            if (image.settings.*field) switches.*field = image.settings.*field;
         if (image.layout) layout = *image.layout;
     }
     (layout == HeaderLayout::PicoScan419 ? option1419_ : option250_)->setChecked(true);
