@@ -77,6 +77,15 @@ constexpr BoxOnGrid kBoxesOnGrid[] = {{Ask::TowerBox, CheckTowerBox},
                                       {Ask::TowerBoxAgain, CheckTowerAgain},
                                       {Ask::RoughnessArea, CheckRoughnessArea}};
 
+// The start of a message about the field of `kind` in entry `k` of a run's
+// images: "<where>images[k].<field>: image <index>: ".
+std::string EntryFieldText(const std::string& where, std::size_t k, Ask kind,
+                           const SessionImage& image) {
+    return where + "images[" + std::to_string(k) + "]." +
+           std::string(FindSelectionKind(kind)->sessionKey) + ": image " + NumberText(image.index) +
+           ": ";
+}
+
 // Every box of an analysed image lies on the N x N grid as the run needs it;
 // otherwise an Error that starts with `where` and names the entry, the field
 // and the image.
@@ -85,10 +94,6 @@ void CheckBoxesOnGrid(const SessionRun& run, int n, const std::string& where) {
         const SessionImage& image = run.images[k];
         if (image.skip) continue;
         for (const BoxOnGrid& box : kBoxesOnGrid) {
-            const std::string field =
-                where + "images[" + std::to_string(k) + "]." +
-                std::string(FindSelectionKind(box.kind)->sessionKey) + ": image " +
-                NumberText(image.index) + ": ";
             for (const Gesture& gesture : StoredGestures(image, box.kind)) {
                 std::optional<std::string> reason;
                 try {
@@ -96,7 +101,7 @@ void CheckBoxesOnGrid(const SessionRun& run, int n, const std::string& where) {
                 } catch (const Error& e) {
                     reason = e.what();
                 }
-                if (reason) throw Error(field + *reason);
+                if (reason) throw Error(EntryFieldText(where, k, box.kind, image) + *reason);
             }
         }
     }
@@ -124,9 +129,7 @@ void CheckPlacedAreasOnGrid(const SessionRun& run, int n, const std::string& whe
             SelectionRectangle area;
             PlaceRoughnessArea(s.CornerChoice, at.x, at.y, s.RmsAreaWidth, s.RmsAreaHeight, area);
             if (const auto reason = CheckRoughnessArea(area, n)) {
-                throw Error(where + "images[" + std::to_string(k) + "]." +
-                            std::string(FindSelectionKind(Ask::RoughnessClick)->sessionKey) +
-                            ": image " + NumberText(image.index) + ": " + *reason);
+                throw Error(EntryFieldText(where, k, Ask::RoughnessClick, image) + *reason);
             }
         }
     }
@@ -154,9 +157,8 @@ void CheckPressesOnMap(const SessionRun& run, const std::string& where) {
                 const Gesture& g = gestures[i];
                 if (PressOnMap(g[0], g[1], run.canvas)) continue;
                 const int number = kind.perImage > 1 ? static_cast<int>(i) + 1 : 0;
-                throw Error(where + "images[" + std::to_string(k) + "]." +
-                            std::string(kind.sessionKey) + ": image " + NumberText(image.index) +
-                            ": " + SelectionCountText({kind.ask, number}) + " is pressed at " +
+                throw Error(EntryFieldText(where, k, kind.ask, image) +
+                            SelectionCountText({kind.ask, number}) + " is pressed at " +
                             PressText(kind, g) + ", off the " + NumberText(run.canvas[0]) + " x " +
                             NumberText(run.canvas[1]) + " map, where no press of the window lands");
             }
