@@ -548,11 +548,17 @@ private:
     std::vector<char> block_;
 };
 
+// Whole numbers are written without a fraction ("40", not "40.0"): those a
+// double holds exactly as an integer.
+bool IsWrittenWhole(double v) {
+    return v == std::trunc(v) && std::fabs(v) < 9007199254740992.0;
+}
+
 // The text of one JSON value: a number, whole ones without a fraction
 // ("40", not "40.0"), others in the fewest digits that read back the same.
 void PutNumber(std::string& out, double v) {
     char digits[32];
-    const bool whole = v == std::trunc(v) && std::fabs(v) < 9007199254740992.0;
+    const bool whole = IsWrittenWhole(v);
     const auto end =
         whole ? std::to_chars(digits, digits + sizeof digits, static_cast<long long>(v)).ptr
               : std::to_chars(digits, digits + sizeof digits, v).ptr;
@@ -646,9 +652,9 @@ void PutImage(std::string& out, const SessionImage& image) {
     out += '}';
 }
 
-// Whole numbers are written without a fraction ("40", not "40.0").
+// A number as a JSON value, whole ones without a fraction.
 ordered Num(double v) {
-    if (v == std::trunc(v) && std::fabs(v) < 9007199254740992.0) return static_cast<long long>(v);
+    if (IsWrittenWhole(v)) return static_cast<long long>(v);
     return v;
 }
 
@@ -747,6 +753,15 @@ std::size_t KindSize(std::size_t place) {
     return static_cast<std::size_t>(kind.perImage * StoredWidth(kind.stored));
 }
 
+// Where the numbers of the kind at `place` start in a block that holds the
+// kinds of the bits set in `held`.
+std::size_t KindOffset(uint8_t held, std::size_t place) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < place; ++k)
+        if (held >> k & 1u) at += KindSize(k);
+    return at;
+}
+
 }  // namespace
 
 StoredSelections::StoredSelections(
@@ -762,10 +777,7 @@ bool StoredSelections::contains(Ask kind) const {
 std::span<const double> StoredSelections::find(Ask kind) const {
     if (!contains(kind)) return {};
     const std::size_t place = KindPlace(kind);
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < place; ++k)
-        if (held_ >> k & 1u) at += KindSize(k);
-    return std::span(values_).subspan(at, KindSize(place));
+    return std::span(values_).subspan(KindOffset(held_, place), KindSize(place));
 }
 
 std::vector<double> StoredSelections::at(Ask kind) const {
@@ -779,10 +791,8 @@ void StoredSelections::set(Ask kind, std::span<const double> values) {
     if (values.size() != KindSize(place))
         throw std::invalid_argument("a selection kind's numbers are all of its selections'");
     erase(kind);
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < place; ++k)
-        if (held_ >> k & 1u) at += KindSize(k);
-    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(at), values.begin(), values.end());
+    const auto at = static_cast<std::ptrdiff_t>(KindOffset(held_, place));
+    values_.insert(values_.begin() + at, values.begin(), values.end());
     held_ |= static_cast<uint8_t>(1u << place);
 }
 
